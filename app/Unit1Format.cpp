@@ -1,0 +1,89 @@
+// The formatting page: a list of tag samples handed to the output field on a double-click.
+
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "Make.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+// A double-click anywhere on the list, its empty area included, is the list's double-click.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(QObject* parent, std::function<void()> onDoubleClick)
+        : QObject(parent), onDoubleClick_(std::move(onDoubleClick)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            onDoubleClick_();
+        return false;
+    }
+
+private:
+    std::function<void()> onDoubleClick_;
+};
+} // namespace
+
+void TForm1::buildFormatPage() {
+    GroupBox3 = make<TGroupBox>(TabSheet2, "GroupBox3", 4, 1, 410, 181);
+    GroupBox3->setTitle(QStringLiteral("整　形　<　></ >"));
+    applyStyle(GroupBox3, style::heading());
+
+    Button4 = make<QPushButton>(GroupBox3, "Button4", 304, 150, 97, 25);
+    Button4->setText(QStringLiteral("クリップボードへ"));
+    applyStyle(Button4, style::withBold(style::black()));
+
+    Edit6 = make<QLineEdit>(GroupBox3, "Edit6", 8, 16, 337, 20);
+    applyStyle(Edit6, style::black());
+
+    ListBox1 = make<QListWidget>(GroupBox3, "ListBox1", 8, 40, 393, 105);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->addItems({QStringLiteral("<p>段落</p>"), QStringLiteral("<big>フォント大</big>"),
+                        QStringLiteral("<small>フォント小</small>"),
+                        QStringLiteral("<nobr>改行しない</nobr>"),
+                        QStringLiteral("<marquee>流れる文字</marquee>"),
+                        QStringLiteral("<pre>そのまま表示する</pre>"),
+                        QStringLiteral("<caption>タイトルを表示する</caption>"),
+                        QStringLiteral("<center>中央揃え</center>")});
+    applyStyle(ListBox1, style::black());
+
+    Edit7 = make<QLineEdit>(GroupBox3, "Edit7", 8, 152, 289, 20);
+    Edit7->setText(QStringLiteral("タグ見本だよ♪"));
+    applyStyle(Edit7, style::black());
+    setBackground(Edit7, style::aqua);
+
+    Button11 = make<QPushButton>(GroupBox3, "Button11", 352, 16, 49, 20);
+    Button11->setText(QStringLiteral("DELETE"));
+    applyStyle(Button11, style::black());
+}
+
+void TForm1::wireFormatPage() {
+    ListBox1->viewport()->installEventFilter(new DoubleClickFilter(
+        ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); }));
+    onKeyPress(Edit6, [this](QObject* sender, QChar& key) {
+        runHandler(this, [&] { Edit6KeyPress(sender, key); });
+    });
+    connect(Button11, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button11Click, Button11));
+    connect(Button4, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button4Click, Button4));
+}
+
+void TForm1::ListBox1DblClick(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Edit6KeyPress(QObject*, QChar&) {
+    // TODO(issue 3)
+}
+
+void TForm1::Button11Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Button4Click(QObject*) {
+    // TODO(issue 3)
+}

@@ -1,0 +1,161 @@
+// The image page: an <img> tag from a browsed or typed source, or a server entry as it stands.
+
+#include "Unit1.h"
+
+#include "Dialogs.h"
+#include "Make.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+void TForm1::buildImagePage() {
+    Label3 = make<QLabel>(TabSheet3, "Label3", 192, 136, 48, 12);
+    Label3->setText(QStringLiteral("代替文字"));
+    Label3->setTextFormat(Qt::PlainText);
+    applyStyle(Label3, style::navyText());
+    Label3->adjustSize();
+
+    GroupBox5 = make<TGroupBox>(TabSheet3, "GroupBox5", 4, 1, 410, 64);
+    GroupBox5->setTitle(QStringLiteral("イメージ　（ローカル）"));
+    applyStyle(GroupBox5, style::heading());
+
+    Edit8 = make<QLineEdit>(GroupBox5, "Edit8", 8, 16, 337, 20);
+    applyStyle(Edit8, style::black());
+    Button6 = make<QPushButton>(GroupBox5, "Button6", 352, 16, 49, 20);
+    Button6->setText(QStringLiteral("参　照"));
+    applyStyle(Button6, style::black());
+    RadioButton1 = make<QRadioButton>(GroupBox5, "RadioButton1", 8, 40, 81, 17);
+    RadioButton1->setText(QStringLiteral("パスを含む"));
+    applyStyle(RadioButton1, style::black());
+    RadioButton2 = make<QRadioButton>(GroupBox5, "RadioButton2", 96, 40, 97, 17);
+    RadioButton2->setText(QStringLiteral("ファイル名のみ"));
+    applyStyle(RadioButton2, style::black());
+    RadioButton1->setChecked(true);
+
+    GroupBox6 = make<TGroupBox>(TabSheet3, "GroupBox6", 4, 69, 410, 47);
+    GroupBox6->setTitle(QStringLiteral("イメージ　（サーバー）"));
+    applyStyle(GroupBox6, style::heading());
+    ComboBox2 = make<QComboBox>(GroupBox6, "ComboBox2", 8, 16, 337, 20);
+    ComboBox2->setEditable(true);
+    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
+    applyStyle(ComboBox2, style::black());
+    Button9 = make<QPushButton>(GroupBox6, "Button9", 352, 16, 49, 20);
+    Button9->setText(QStringLiteral("DELETE"));
+    applyStyle(Button9, style::black());
+
+    Edit12 = make<QLineEdit>(TabSheet3, "Edit12", 4, 160, 301, 20);
+    applyStyle(Edit12, style::windowFont());
+    setBackground(Edit12, style::aqua);
+    Button8 = make<QPushButton>(TabSheet3, "Button8", 315, 157, 97, 25);
+    Button8->setText(QStringLiteral("クリップボードへ"));
+    applyStyle(Button8, style::withBold(style::black()));
+
+    GroupBox7 = make<TGroupBox>(TabSheet3, "GroupBox7", 4, 120, 181, 36);
+    GroupBox7->setTitle(QStringLiteral("余白 space"));
+    applyStyle(GroupBox7, style::navyText());
+    CheckBox5 = make<QCheckBox>(GroupBox7, "CheckBox5", 8, 14, 57, 17);
+    CheckBox5->setText(QStringLiteral("hspace"));
+    CheckBox6 = make<QCheckBox>(GroupBox7, "CheckBox6", 64, 14, 57, 17);
+    CheckBox6->setText(QStringLiteral("vspace"));
+    CheckBox7 = make<QCheckBox>(GroupBox7, "CheckBox7", 120, 14, 57, 17);
+    CheckBox7->setText(QStringLiteral("border"));
+    for (QCheckBox* b : {CheckBox5, CheckBox6, CheckBox7})
+        applyStyle(b, style::navyText());
+
+    // Hidden state fields, below the page area and hidden as well.
+    Edit14 = make<QLineEdit>(TabSheet3, "Edit14", 8, 200, 65, 20);
+    Edit15 = make<QLineEdit>(TabSheet3, "Edit15", 80, 200, 65, 20);
+    Edit16 = make<QLineEdit>(TabSheet3, "Edit16", 152, 200, 65, 20);
+    Button7 = make<QPushButton>(TabSheet3, "Button7", 11, 224, 97, 25);
+    Button7->setText(QStringLiteral("タグ作成"));
+    applyStyle(Button7, style::withBold(style::black()));
+
+    Edit13 = make<QLineEdit>(TabSheet3, "Edit13", 246, 131, 168, 20);
+    applyStyle(Edit13, style::windowFont());
+
+    Edit17 = make<QLineEdit>(TabSheet3, "Edit17", 112, 224, 73, 20);
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit14, Edit15, Edit16, Button7, Edit17})
+        w->setVisible(false);
+}
+
+void TForm1::wireImagePage() {
+    connect(Button6, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button6Click, Button6));
+    connect(Edit8, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit8Change, Edit8));
+    connect(Edit13, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit13Change, Edit13));
+    connect(CheckBox5, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox5Click, CheckBox5));
+    connect(CheckBox6, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox6Click, CheckBox6));
+    connect(CheckBox7, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox7Click, CheckBox7));
+    // A radio button's click handler runs when it becomes selected, by the user or in code.
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            runHandler(this, [this] { RadioButton1Click(RadioButton1); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked)
+            runHandler(this, [this] { RadioButton2Click(RadioButton2); });
+    });
+    connect(Button7, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button7Click, Button7));
+    connect(ComboBox2, &QComboBox::activated, this,
+            MIRELO_HANDLER(this, ComboBox2Click, ComboBox2));
+    onKeyPress(ComboBox2, [this](QObject* sender, QChar& key) {
+        runHandler(this, [&] { ComboBox2KeyPress(sender, key); });
+    });
+    connect(Button9, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button9Click, Button9));
+    connect(Button8, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button8Click, Button8));
+}
+
+void TForm1::Button6Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Edit8Change(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Edit13Change(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::CheckBox5Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::CheckBox6Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::CheckBox7Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::RadioButton1Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::RadioButton2Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Button7Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::ComboBox2Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::ComboBox2KeyPress(QObject*, QChar&) {
+    // TODO(issue 3)
+}
+
+void TForm1::Button9Click(QObject*) {
+    // TODO(issue 3)
+}
+
+void TForm1::Button8Click(QObject*) {
+    // TODO(issue 3)
+}

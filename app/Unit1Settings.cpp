@@ -1,0 +1,99 @@
+// The settings page: the font tag history option, the alternative-text choice, the maker's
+// panel, the About box and the home page.
+
+#include "Unit1.h"
+
+#include "About.h"
+#include "Dialogs.h"
+#include "Make.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+#include <QUrl>
+
+#include "MireloIcon.xpm"
+
+QPixmap programPicture() {
+    return QPixmap(mirelo_xpm);
+}
+
+void TForm1::buildSettingsPage() {
+    GroupBox8 = make<TGroupBox>(TabSheet5, "GroupBox8", 4, 1, 410, 181);
+    GroupBox8->setTitle(QStringLiteral("設　定"));
+    applyStyle(GroupBox8, style::heading());
+
+    SpeedButton1 = make<QToolButton>(GroupBox8, "SpeedButton1", 224, 150, 89, 25);
+    SpeedButton1->setText(QStringLiteral("Dax HomePage"));
+    setPlainToolTip(SpeedButton1, QStringLiteral("オンライン中であれば、DaxのＨＰへリンクします"));
+    SpeedButton2 = make<QToolButton>(GroupBox8, "SpeedButton2", 313, 150, 89, 25);
+    SpeedButton2->setText(QStringLiteral("バージョン情報"));
+    setPlainToolTip(SpeedButton2, QStringLiteral("バージョン情報を表示します"));
+    for (QToolButton* b : {SpeedButton1, SpeedButton2}) {
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::PointingHandCursor);
+        applyStyle(b, style::navyText());
+    }
+
+    Label4 = make<QLabel>(GroupBox8, "Label4", 16, 16, 32, 12);
+    Label4->setTextFormat(Qt::PlainText);
+    Label4->setText(QStringLiteral("<font>"));
+    applyStyle(Label4, style::black());
+
+    RadioGroup1 = new TRadioGroup(QStringLiteral("<img>"),
+                                  {QStringLiteral("代替文字は空白"),
+                                   QStringLiteral("代替文字は「ファイルサイズ」を使用する"),
+                                   QStringLiteral("代替文字は「ファイル名」を使用する")},
+                                  GroupBox8);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    place(RadioGroup1, 8, 64, 241, 81);
+    applyStyle(RadioGroup1, style::black());
+    RadioGroup1->setItemIndex(0);
+
+    GroupBox9 = make<TGroupBox>(GroupBox8, "GroupBox9", 8, 16, 241, 41);
+    GroupBox9->setTitle(QStringLiteral("<font>"));
+    applyStyle(GroupBox9, style::black());
+    CheckBox8 = make<QCheckBox>(GroupBox9, "CheckBox8", 8, 16, 153, 17);
+    CheckBox8->setText(QStringLiteral("フォントタグの履歴を取る"));
+    CheckBox8->setChecked(true);
+    applyStyle(CheckBox8, style::black());
+
+    Panel1 = make<QFrame>(GroupBox8, "Panel1", 256, 21, 145, 124);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    applyStyle(Panel1, style::blueText());
+    Label5 = make<QLabel>(Panel1, "Label5", 12, 24, 129, 15);
+    Label5->setText(QStringLiteral("(Vardun Tag Maker)"));
+    applyStyle(Label5, style::withPixels(style::blueText(), 15));
+    Label7 = make<QLabel>(Panel1, "Label7", 8, 88, 133, 12);
+    Label7->setText(about::copyrightFirst);
+    applyStyle(Label7, style::blueText());
+    Label8 = make<QLabel>(Panel1, "Label8", 24, 104, 97, 12);
+    Label8->setText(about::copyrightSecond);
+    applyStyle(Label8, style::blueText());
+    Label9 = make<QLabel>(Panel1, "Label9", 40, 8, 55, 15);
+    Label9->setText(QStringLiteral("Mirelo"));
+    applyStyle(Label9, style::withBold(style::withPixels(style::blueText(), 15)));
+    for (QLabel* l : {Label5, Label7, Label8, Label9}) {
+        l->setTextFormat(Qt::PlainText);
+        l->adjustSize();
+    }
+    Image1 = make<QLabel>(Panel1, "Image1", 56, 48, 32, 32);
+    Image1->setPixmap(programPicture());
+}
+
+void TForm1::wireSettingsPage() {
+    connect(SpeedButton1, &QToolButton::clicked, this,
+            MIRELO_HANDLER(this, SpeedButton1Click, SpeedButton1));
+    connect(SpeedButton2, &QToolButton::clicked, this,
+            MIRELO_HANDLER(this, SpeedButton2Click, SpeedButton2));
+}
+
+void TForm1::SpeedButton1Click(QObject*) {
+    dialogs().openUrl(QUrl(about::homePage));
+}
+
+void TForm1::SpeedButton2Click(QObject*) {
+    dialogs().showAbout(this, about::title, about::details());
+}

@@ -1,0 +1,43 @@
+// Mirelo: builds HTML tags for bulletin-board posts.
+
+#include "Dialogs.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QStyleFactory>
+#include <QTranslator>
+
+QPixmap programPicture();
+
+namespace {
+// Qt's Wayland plugin cannot keep a window above the others, so on a Wayland desktop the window
+// goes through XWayland, unless a platform was chosen explicitly.
+void preferX11OnWayland() {
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    const bool wayland =
+        qgetenv("XDG_SESSION_TYPE") == "wayland" || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+} // namespace
+
+int main(int argc, char* argv[]) {
+    preferX11OnWayland();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(applicationTitle());
+    QApplication::setWindowIcon(QIcon(programPicture()));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    // Qt's own dialogs speak the window's language whatever the locale.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    TForm1 Form1;
+    if (!Form1.isSecondCopy())
+        Form1.show();
+    return QApplication::exec();
+}

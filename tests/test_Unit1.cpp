@@ -1,0 +1,526 @@
+// The main window: its controls, its start state and the font page end to end.
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+class TestUnit1 : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void windowFlagsAndFixedSize();
+    void everyControlHasItsName();
+    void hiddenFieldsAreNeverSeen();
+    void visibleControlsStayInsideTheirPage();
+    void captionsAndHints();
+    void fonts();
+    void focusOrder_data();
+    void focusOrder();
+
+    void typicalRequest();
+    void tickAndClear();
+    void decorationCodes_data();
+    void decorationCodes();
+    void sizeChoice_data();
+    void sizeChoice();
+    void typedSizeIsIgnored();
+    void colourAccepted_data();
+    void colourAccepted();
+    void colourCancelled();
+    void colourDialogOpensOnLastColour();
+    void memoLines();
+    void restylingIsNoChange();
+
+    void applicationTitle_data();
+    void applicationTitle();
+    void errorBoxText_data();
+    void errorBoxText();
+    void failingHandlerIsReported();
+    void aboutBoxAndHomePage();
+
+private:
+    TForm1* form = nullptr;
+    QList<QColor> colourAnswers;
+    QList<QColor> colourInitials;
+    QStringList errors;
+};
+
+void TestUnit1::init() {
+    colourAnswers.clear();
+    colourInitials.clear();
+    errors.clear();
+    dialogs() = realDialogs();
+    dialogs().chooseColor = [this](QWidget*, const QColor& initial) -> std::optional<QColor> {
+        colourInitials.append(initial);
+        if (colourAnswers.isEmpty())
+            return std::nullopt;
+        return colourAnswers.takeFirst();
+    };
+    dialogs().showError = [this](QWidget*, const QString&, const QString& message) {
+        errors.append(message);
+    };
+    form = new TForm1;
+}
+
+void TestUnit1::cleanup() {
+    delete form;
+    form = nullptr;
+}
+
+void TestUnit1::startState() {
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
+    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("なし"));
+    QCOMPARE(form->ComboBox1->currentIndex(), -1);
+    QCOMPARE(form->ComboBox1->count(), 8);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("見本だよ♪"));
+    QCOMPARE(form->Memo1->font().pixelSize(), 19);
+    QVERIFY(form->Edit1->text().isEmpty());
+    QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
+    QVERIFY(form->CheckBox8->isChecked());
+    QCOMPARE(form->RadioGroup1->ItemIndex(), 0);
+    QVERIFY(form->RadioButton1->isChecked());
+    QVERIFY(!form->RadioButton2->isChecked());
+    QCOMPARE(form->GroupBox1->Tag, 0);
+    QCOMPARE(form->ListBox1->count(), 8);
+    QCOMPARE(form->ListBox1->item(7)->text(), QStringLiteral("<center>中央揃え</center>"));
+    for (QLineEdit* e : {form->Edit2_size, form->Edit3_color, form->Edit4_BIU, form->Edit5,
+                         form->Edit6, form->Edit8, form->Edit12, form->Edit13, form->Edit14,
+                         form->Edit15, form->Edit16, form->Edit17})
+        QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
+    for (QCheckBox* c : {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4,
+                         form->CheckBox5, form->CheckBox6, form->CheckBox7})
+        QVERIFY2(!c->isChecked(), qPrintable(c->objectName()));
+    QCOMPARE(form->Memo2->toPlainText(), QStringLiteral("Memo2"));
+    QCOMPARE(form->pos(), QPoint(190, 106));
+}
+
+void TestUnit1::windowFlagsAndFixedSize() {
+    const Qt::WindowFlags f = form->windowFlags();
+    QVERIFY(f & Qt::WindowStaysOnTopHint);
+    QVERIFY(f & Qt::WindowMinimizeButtonHint);
+    QVERIFY(f & Qt::WindowCloseButtonHint);
+    QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(f & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(form->windowTitle(), QStringLiteral("Mirelo"));
+    QCOMPARE(form->size(), QSize(426, 213));
+    QCOMPARE(form->minimumSize(), QSize(426, 213));
+    QCOMPARE(form->maximumSize(), QSize(426, 213));
+    QCOMPARE(form->PageControl1->geometry(), QRect(0, 0, 427, 213));
+    QCOMPARE(form->PageControl1->count(), 5);
+    const QStringList captions{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(form->PageControl1->tabText(i), captions[i]);
+}
+
+void TestUnit1::everyControlHasItsName() {
+    // Each member is found under its own name, so the object tree and the members agree.
+    const QList<QPair<QString, QObject*>> members{
+        {"Edit2_size", form->Edit2_size},
+        {"Edit3_color", form->Edit3_color},
+        {"Edit4_BIU", form->Edit4_BIU},
+        {"Memo2", form->Memo2},
+        {"Panel2", form->Panel2},
+        {"Button2", form->Button2},
+        {"ListBox1", form->ListBox1},
+        {"RadioGroup1", form->RadioGroup1},
+        {"Image1", form->Image1},
+        {"SpeedButton2", form->SpeedButton2},
+        {"ColorDialog1", reinterpret_cast<QObject*>(form->ColorDialog1)},
+        {"OpenDialog1", reinterpret_cast<QObject*>(form->OpenDialog1)}};
+    for (const auto& [name, object] : members)
+        QCOMPARE(form->findChild<QObject*>(name), object);
+}
+
+void TestUnit1::hiddenFieldsAreNeverSeen() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QList<QWidget*> hidden{form->Edit2_size, form->Edit3_color, form->Edit4_BIU, form->Memo2,
+                                 form->Panel2,     form->Button2,     form->Edit14,    form->Edit15,
+                                 form->Edit16,     form->Button7,     form->Edit17};
+    for (QWidget* page : {form->TabSheet1, form->TabSheet3}) {
+        form->PageControl1->setCurrentWidget(page);
+        for (QWidget* w : hidden) {
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+            QVERIFY2(w->y() >= 192, qPrintable(w->objectName()));
+        }
+    }
+}
+
+void TestUnit1::visibleControlsStayInsideTheirPage() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        form->PageControl1->setCurrentIndex(i);
+        QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(page->height() >= 182);
+        const auto children = page->findChildren<QWidget*>();
+        for (QWidget* w : children) {
+            if (!w->isVisible() || !w->parentWidget() || w->parentWidget()->inherits("QComboBox"))
+                continue;
+            if (w->parentWidget() != page && w->parentWidget()->parentWidget() != page &&
+                !w->objectName().startsWith(QLatin1String("CheckBox")) &&
+                !w->objectName().startsWith(QLatin1String("Label")))
+                continue; // internals of composite widgets
+            if (w->objectName().isEmpty())
+                continue;
+            const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
+            QVERIFY2(r.right() < 414 + 1 && r.bottom() < 182 + 1,
+                     qPrintable(w->objectName() + QStringLiteral(" at ") +
+                                QString::number(r.right()) + QLatin1Char(',') +
+                                QString::number(r.bottom())));
+        }
+    }
+}
+
+void TestUnit1::captionsAndHints() {
+    QCOMPARE(form->GroupBox1->title(), QStringLiteral("フォント設定<font>"));
+    QCOMPARE(form->GroupBox3->title(), QStringLiteral("整　形　<　></ >"));
+    QCOMPARE(form->GroupBox4->title(), QStringLiteral("リンク　<a href=></a>"));
+    QCOMPARE(form->Label2->text(), QStringLiteral("カラー　(color)"));
+    QCOMPARE(form->Label4->text(), QStringLiteral("<font>"));
+    QCOMPARE(form->Label4->textFormat(), Qt::PlainText);
+    QCOMPARE(form->Button12->toolTip(), QStringLiteral("<a href=\"http://\"></a>"));
+    QCOMPARE(form->Button13->toolTip(), QStringLiteral("<a href=\"mailto:\"></a>"));
+    QCOMPARE(form->Button12->toolTip().size(), 22);
+    QCOMPARE(form->SpeedButton1->toolTip(),
+             QStringLiteral("オンライン中であれば、DaxのＨＰへリンクします"));
+    QCOMPARE(form->SpeedButton2->toolTip(), QStringLiteral("バージョン情報を表示します"));
+    QCOMPARE(form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form->RadioGroup1->count(), 3);
+    QCOMPARE(form->RadioGroup1->item(1)->text(),
+             QStringLiteral("代替文字は「ファイルサイズ」を使用する"));
+    QVERIFY(!form->Image1->pixmap().isNull());
+    QCOMPARE(form->Image1->pixmap().size(), QSize(32, 32));
+    // No other control has a hint.
+    const auto all = form->findChildren<QWidget*>();
+    for (QWidget* w : all)
+        if (!w->toolTip().isEmpty())
+            QVERIFY2(QStringList({"Button12", "Button13", "SpeedButton1", "SpeedButton2"})
+                         .contains(w->objectName()),
+                     qPrintable(w->objectName()));
+}
+
+void TestUnit1::fonts() {
+    QCOMPARE(form->font().pixelSize(), 12);
+    QCOMPARE(form->GroupBox1->font().pixelSize(), 15);
+    QVERIFY(form->GroupBox1->font().bold());
+    QCOMPARE(form->GroupBox1->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QVERIFY(!form->Label1->font().bold()); // not inherited from the heading
+    QCOMPARE(form->Label1->font().pixelSize(), 12);
+    QVERIFY(form->CheckBox1->font().bold());
+    QVERIFY(form->CheckBox2->font().italic());
+    QVERIFY(form->CheckBox3->font().underline());
+    QVERIFY(form->CheckBox4->font().strikeOut());
+    QVERIFY(form->Button3->font().bold());
+    QCOMPARE(form->Button12->font().pixelSize(), 13);
+    QCOMPARE(form->Edit1->palette().color(QPalette::Base), QColor(0, 255, 255));
+    QCOMPARE(form->Edit12->palette().color(QPalette::Base), QColor(0, 255, 255));
+    QCOMPARE(form->CheckBox5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    QCOMPARE(form->Label9->font().pixelSize(), 15);
+    QVERIFY(form->Label9->font().bold());
+    QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+void TestUnit1::focusOrder_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("font") << 0 << QStringList{"ComboBox1", "Button1",   "CheckBox1", "CheckBox2",
+                                              "CheckBox3", "CheckBox4", "Edit1",     "Button3",
+                                              "Memo1",     "ComboBox3", "Button10"};
+    QTest::newRow("formatting") << 1
+                                << QStringList{"Button4", "Edit6", "ListBox1", "Edit7", "Button11"};
+    // Of a pair of radio buttons only the selected one takes the focus on Tab.
+    QTest::newRow("image") << 2
+                           << QStringList{"Edit8",     "Button6",   "RadioButton1", "ComboBox2",
+                                          "Button9",   "Edit12",    "Button8",      "CheckBox5",
+                                          "CheckBox6", "CheckBox7", "Edit13"};
+    QTest::newRow("link") << 3 << QStringList{"Edit5",     "Button5",   "Button12", "Button13",
+                                              "ComboBox4", "ComboBox5", "Button14", "Button15"};
+    QTest::newRow("settings") << 4 << QStringList{"", "CheckBox8"};
+}
+
+void TestUnit1::focusOrder() {
+    QFETCH(int, page);
+    QFETCH(QStringList, order);
+    form->show();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->PageControl1->setCurrentIndex(page);
+    form->PageControl1->tabBar()->setFocus();
+    QStringList seen;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        // The radio group's items have no names of their own.
+        seen.append(w->parentWidget() == form->RadioGroup1 ? QString() : w->objectName());
+    }
+    QCOMPARE(seen, order);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+}
+
+void TestUnit1::typicalRequest() {
+    form->ComboBox1->setCurrentIndex(4);
+    emit form->ComboBox1->activated(4);
+    QCOMPARE(form->Edit2_size->text(), QStringLiteral("size=4 "));
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font size=4 >見本だよ♪</font>"));
+    QCOMPARE(form->Memo1->font().pointSize(), 18);
+
+    form->CheckBox1->click();
+    QCOMPARE(form->Edit4_BIU->text(), QStringLiteral("1"));
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font size=4 ><b>見本だよ♪</b></font>"));
+    QVERIFY(form->Memo1->font().bold());
+    QCOMPARE(form->Memo1->font().pointSize(), 18);
+}
+
+void TestUnit1::tickAndClear() {
+    form->CheckBox2->click();
+    form->CheckBox2->click();
+    QCOMPARE(form->GroupBox1->Tag, 0);
+    QCOMPARE(form->Edit4_BIU->text(), QStringLiteral("0"));
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font >見本だよ♪</font>"));
+    QVERIFY(!form->Memo1->font().italic());
+}
+
+void TestUnit1::decorationCodes_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("open");
+    const char* opens[] = {"<b>", "<i>", "<u>", "<s>"};
+    const int weights[] = {1, 2, 4, 10};
+    for (int mask = 0; mask < 16; ++mask) {
+        int code = 0;
+        QString open;
+        for (int bit = 0; bit < 4; ++bit)
+            if (mask & (1 << bit)) {
+                code += weights[bit];
+                open += QLatin1String(opens[bit]);
+            }
+        QTest::addRow("boxes %d", mask) << mask << QString::number(code) << open;
+    }
+}
+
+void TestUnit1::decorationCodes() {
+    QFETCH(int, mask);
+    QFETCH(QString, code);
+    QFETCH(QString, open);
+    // Tick in reverse order: the code is a running sum, the order of the tags is fixed.
+    QCheckBox* boxes[] = {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4};
+    for (int bit = 3; bit >= 0; --bit)
+        if (mask & (1 << bit))
+            boxes[bit]->setChecked(true); // a change in code runs the handler too
+    if (mask == 0) {
+        QVERIFY(form->Edit1->text().isEmpty()); // nothing ran the composer
+        return;
+    }
+    QCOMPARE(form->Edit4_BIU->text(), code);
+    QVERIFY(form->Edit1->text().startsWith(QStringLiteral("<font >") + open + "見本だよ♪"));
+    const QFont f = form->Memo1->font();
+    QCOMPARE(f.bold(), bool(mask & 1));
+    QCOMPARE(f.italic(), bool(mask & 2));
+    QCOMPARE(f.underline(), bool(mask & 4));
+    QCOMPARE(f.strikeOut(), bool(mask & 8));
+}
+
+void TestUnit1::sizeChoice_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("tagStart");
+    QTest::addColumn<int>("points");
+    QTest::newRow("なし") << 0 << "<font size=3 >" << 14;
+    QTest::newRow("1") << 1 << "<font size=1 >" << 8;
+    QTest::newRow("2") << 2 << "<font size=2 >" << 11;
+    QTest::newRow("5") << 5 << "<font size=5 >" << 22;
+    QTest::newRow("7") << 7 << "<font size=7 >" << 36;
+}
+
+void TestUnit1::sizeChoice() {
+    QFETCH(int, index);
+    // Arrow keys on the closed list choose an item like the mouse does.
+    form->show();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->ComboBox1->setFocus();
+    form->ComboBox1->setCurrentIndex(index == 0 ? 1 : index - 1);
+    QTest::keyClick(form->ComboBox1, index == 0 ? Qt::Key_Up : Qt::Key_Down);
+    QCOMPARE(form->ComboBox1->currentIndex(), index);
+    QFETCH(QString, tagStart);
+    QVERIFY2(form->Edit1->text().startsWith(tagStart), qPrintable(form->Edit1->text()));
+    QTEST(form->Memo1->font().pointSize(), "points");
+}
+
+void TestUnit1::typedSizeIsIgnored() {
+    form->show();
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->ComboBox1->setFocus();
+    form->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(form->ComboBox1, QStringLiteral("5"));
+    QVERIFY(form->Edit2_size->text().isEmpty());
+    QVERIFY(form->Edit1->text().isEmpty());
+}
+
+void TestUnit1::colourAccepted_data() {
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("pure red") << QColor(255, 0, 0) << "<font color=#FF0000>見本だよ♪</font>";
+    QTest::newRow("10,128,192") << QColor(10, 128, 192) << "<font color=#0A80C0>見本だよ♪</font>";
+    QTest::newRow("black still counts")
+        << QColor(0, 0, 0) << "<font color=#000000>見本だよ♪</font>";
+}
+
+void TestUnit1::colourAccepted() {
+    QFETCH(QColor, colour);
+    colourAnswers = {colour};
+    form->CheckBox1->click(); // bold first: the colour keeps the style
+    form->Button1->click();
+    form->CheckBox1->click();
+    QTEST(form->Edit1->text(), "tag");
+    QCOMPARE(form->Memo1->palette().color(QPalette::Text), colour);
+    QCOMPARE(form->Panel2->palette().color(QPalette::WindowText), colour);
+}
+
+void TestUnit1::colourCancelled() {
+    form->Button1->click();
+    QCOMPARE(colourInitials.size(), 1);
+    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(form->Edit3_color->text().isEmpty());
+
+    colourAnswers = {QColor(255, 0, 0)};
+    form->Button1->click();
+    const QString tag = form->Edit1->text();
+    form->Button1->click(); // cancelled: nothing changes
+    QCOMPARE(form->Edit1->text(), tag);
+    QCOMPARE(form->Edit3_color->text(), QStringLiteral("color=#FF0000"));
+}
+
+void TestUnit1::colourDialogOpensOnLastColour() {
+    colourAnswers = {QColor(1, 2, 3)};
+    form->Button1->click();
+    form->Button1->click();
+    QCOMPARE(colourInitials, (QList<QColor>{QColor(Qt::black), QColor(1, 2, 3)}));
+}
+
+void TestUnit1::memoLines() {
+    form->CheckBox1->click();
+    form->Memo1->setPlainText(QStringLiteral("<b>&amp;\nsecond line"));
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b><b>&amp;</b></font>"));
+    // Editing a later line runs the composer and leaves the tag as it was.
+    form->Edit1->clear();
+    QTextCursor c(form->Memo1->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("!"));
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b><b>&amp;</b></font>"));
+    form->Memo1->clear();
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b></b></font>"));
+}
+
+void TestUnit1::restylingIsNoChange() {
+    // The composer restyles Memo1; that must not count as an edit of its text.
+    form->CheckBox1->click();
+    form->Edit1->setText(QStringLiteral("edited by hand"));
+    form->Button2->click();
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b>見本だよ♪</b></font>"));
+    form->Edit1->setText(QStringLiteral("edited by hand"));
+    QFont f = form->Memo1->font();
+    f.setPointSize(30);
+    form->Memo1->setFont(f);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("edited by hand"));
+}
+
+void TestUnit1::applicationTitle_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("program") << "/opt/x/mirelo"
+                             << "mirelo";
+    QTest::newRow("upper case") << "/opt/x/MIRELO.EXE"
+                                << "Mirelo";
+    QTest::newRow("first dot cuts") << "/a/mirelo.new.exe"
+                                    << "mirelo";
+    QTest::newRow("digit first") << "1Tool"
+                                 << "1tool";
+}
+
+void TestUnit1::applicationTitle() {
+    QFETCH(QString, path);
+    QTEST(applicationTitleFor(path), "title");
+}
+
+void TestUnit1::errorBoxText_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bracket stays") << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)"
+                                   << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
+    QTest::newRow("kana gets a stop") << "/x/Mirelo.ini に書き込めません"
+                                      << "/x/Mirelo.ini に書き込めません.";
+    QTest::newRow("stop stays single") << "done."
+                                       << "done.";
+    QTest::newRow("letter") << "abc"
+                            << "abc.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUnit1::errorBoxText() {
+    QFETCH(QString, message);
+    QTEST(::errorBoxText(message), "shown");
+}
+
+void TestUnit1::failingHandlerIsReported() {
+    QString title;
+    dialogs().showError = [&](QWidget*, const QString& t, const QString& message) {
+        title = t;
+        errors.append(message);
+    };
+    bool after = false;
+    runHandler(form, [&] {
+        throw std::runtime_error("壊れました");
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(errors, QStringList{QStringLiteral("壊れました.")});
+    QCOMPARE(title, ::applicationTitle());
+}
+
+void TestUnit1::aboutBoxAndHomePage() {
+    QString title, text;
+    QWidget* owner = nullptr;
+    dialogs().showAbout = [&](QWidget* parent, const QString& t, const QString& x) {
+        owner = parent;
+        title = t;
+        text = x;
+    };
+    QList<QUrl> opened;
+    dialogs().openUrl = [&](const QUrl& url) { opened.append(url); };
+    form->SpeedButton2->click();
+    QCOMPARE(owner, form);
+    QCOMPARE(title, QStringLiteral("Mirelo Ver 1.10"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 3); // two lines, each ended by a line break
+    QVERIFY(lines[2].isEmpty());
+    QCOMPARE(QUrl(lines[1]), opened.value(0, QUrl(lines[1])));
+    form->SpeedButton1->click();
+    form->SpeedButton1->click();
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(opened[0], QUrl(lines[1]));
+    QVERIFY(lines[0].contains(form->Label7->text()));
+    QVERIFY(lines[0].contains(form->Label8->text()));
+}
+
+QTEST_MAIN(TestUnit1)
+#include "test_Unit1.moc"
