@@ -81,6 +81,7 @@ void TForm1::buildFontPage() {
 
     Memo1 = make<QPlainTextEdit>(GroupBox1, "Memo1", 8, 82, 393, 72);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setTabChangesFocus(true); // Tab moves on, as in every other field
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setPlainText(QStringLiteral("見本だよ♪"));
