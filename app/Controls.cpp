@@ -3,6 +3,10 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -212,4 +216,50 @@ protected:
 void setPlainToolTip(QWidget* w, const QString& text) {
     w->setToolTip(text);
     w->installEventFilter(new PlainToolTipFilter(w));
+}
+
+namespace {
+class WindowStyle : public QProxyStyle {
+    static constexpr int captionIndent = 6;
+
+public:
+    WindowStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* widget) const override {
+        QRect r = QProxyStyle::subControlRect(cc, opt, sc, widget);
+        if (cc != CC_GroupBox)
+            return r;
+        if (sc == SC_GroupBoxLabel)
+            return r.translated(captionIndent, 0);
+        if (sc == SC_GroupBoxFrame) {
+            const QRect label = QProxyStyle::subControlRect(cc, opt, SC_GroupBoxLabel, widget);
+            r = opt->rect;
+            r.setTop(label.isEmpty() ? 0 : label.center().y());
+        }
+        return r;
+    }
+
+    void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                            const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
+        if (cc != CC_GroupBox || !box || box->text.isEmpty()) {
+            QProxyStyle::drawComplexControl(cc, opt, p, widget);
+            return;
+        }
+        // The frame first, then the caption on the window colour, cutting the line behind it.
+        QStyleOptionGroupBox frameOnly(*box);
+        frameOnly.subControls &= ~SC_GroupBoxLabel;
+        QProxyStyle::drawComplexControl(cc, &frameOnly, p, widget);
+        QRect label = subControlRect(cc, opt, SC_GroupBoxLabel, widget).adjusted(-2, 0, 2, 0);
+        p->fillRect(label, opt->palette.window());
+        QStyleOptionGroupBox labelOnly(*box);
+        labelOnly.subControls = SC_GroupBoxLabel;
+        QProxyStyle::drawComplexControl(cc, &labelOnly, p, widget);
+    }
+};
+} // namespace
+
+QStyle* createWindowStyle() {
+    return new WindowStyle;
 }

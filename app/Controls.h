@@ -84,3 +84,8 @@ int selectedIndex(const QListWidget* list);
 
 // Sets a tool tip that is shown exactly as it stands, even when it looks like markup.
 void setPlainToolTip(QWidget* w, const QString& text);
+
+// Fusion with group boxes drawn the classic way: the frame's top line runs through the middle of
+// the caption, so controls placed just under the caption stay inside the frame.
+class QStyle;
+QStyle* createWindowStyle();

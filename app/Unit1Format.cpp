@@ -3,12 +3,15 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "History.h"
 #include "Make.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <stdexcept>
+#include <string>
 
 namespace {
 // A double-click anywhere on the list, its empty area included, is the list's double-click.
@@ -73,17 +76,32 @@ void TForm1::wireFormatPage() {
 }
 
 void TForm1::ListBox1DblClick(QObject*) {
-    // TODO(issue 3)
+    const int index = selectedIndex(ListBox1);
+    if (index < 0 || index >= ListBox1->count())
+        throw std::out_of_range("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (" + std::to_string(index) + ")");
+    // The entry is handed over as it stands, whatever it holds.
+    Edit7->setText(ListBox1->item(index)->text());
 }
 
-void TForm1::Edit6KeyPress(QObject*, QChar&) {
-    // TODO(issue 3)
+void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
+    const QString text = Edit6->text();
+    if (!compose::enterAdds(Key, text, itemsOf(ListBox1)))
+        return;
+    Key = QChar();
+    ListBox1->addItem(text);
+    Edit6->clear();
 }
 
 void TForm1::Button11Click(QObject*) {
-    // TODO(issue 3)
+    const int index = selectedIndex(ListBox1);
+    if (index >= 0) {
+        delete ListBox1->takeItem(index);
+        // Qt would carry the selection over to a neighbour; a deleted entry leaves none.
+        ListBox1->clearSelection();
+    }
+    Edit6->setFocus();
 }
 
 void TForm1::Button4Click(QObject*) {
-    // TODO(issue 3)
+    copyOut(Edit7);
 }

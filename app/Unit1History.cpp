@@ -2,27 +2,67 @@
 
 #include "Unit1.h"
 
+#include "Controls.h"
+#include "History.h"
+
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <stdexcept>
 
-QString TForm1::copyOut(QLineEdit*) {
-    // TODO(issue 3)
-    return {};
+namespace {
+
+// Appends an entry at the end of a history box without touching what the box shows: Qt would
+// select the first entry put into an empty box, and DELETE must then still find no selection.
+void appendEntry(QComboBox* box, const QString& text) {
+    if (box->count() >= box->maxCount())
+        throw std::runtime_error("行を挿入できません");
+    const int index = box->currentIndex();
+    const QString shown = box->currentText();
+    box->addItem(text);
+    if (box->currentIndex() != index)
+        box->setCurrentIndex(index);
+    if (box->currentText() != shown)
+        box->setEditText(shown);
 }
 
-void TForm1::comboEnterToAdd(QComboBox*, QChar&) {
-    // TODO(issue 3)
+} // namespace
+
+QString TForm1::copyOut(QLineEdit* field) {
+    const QString text = field->text();
+    // Replaces whatever the clipboard held; an empty text is put there as well.
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+    field->clear();
+    return text;
 }
 
-void TForm1::comboDelete(QComboBox*) {
-    // TODO(issue 3)
+void TForm1::comboEnterToAdd(QComboBox* box, QChar& key) {
+    const QString text = box->currentText();
+    if (!compose::enterAdds(key, text, itemsOf(box)))
+        return;
+    // The key is swallowed even if the list then refuses the entry.
+    key = QChar();
+    appendEntry(box, text);
+}
+
+void TForm1::comboDelete(QComboBox* box) {
+    // The entry goes by the list's selection, not by the text in the box.
+    const int index = box->currentIndex();
+    if (index >= 0)
+        box->removeItem(index);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
 }
 
 void TForm1::Button3Click(QObject*) {
-    // TODO(issue 3)
+    const QString copied = copyOut(Edit1);
+    // The field is empty by now: the history takes the text that was copied.
+    if (compose::fontHistoryTakes(CheckBox8->isChecked(), copied, itemsOf(ComboBox3)))
+        appendEntry(ComboBox3, copied);
 }
 
 void TForm1::Button10Click(QObject*) {
-    // TODO(issue 3)
+    comboDelete(ComboBox3);
 }

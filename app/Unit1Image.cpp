@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "ImageTag.h"
 #include "Make.h"
 
 #include <QCheckBox>
@@ -109,53 +110,94 @@ void TForm1::wireImagePage() {
 }
 
 void TForm1::Button6Click(QObject*) {
-    // TODO(issue 3)
+    // The old alternative text goes before the dialog opens, cancelled or not.
+    Edit13->setText(QString());
+    if (!OpenDialog1->Execute(this))
+        return;
+    const QString chosen = OpenDialog1->FileName;
+    ImageFullPath = compose::tagPathOf(chosen);
+    ImageFileName = compose::fileNameOf(chosen);
+
+    QString source = Edit8->text();
+    if (RadioButton1->isChecked())
+        source = ImageFullPath;
+    else if (RadioButton2->isChecked())
+        source = ImageFileName;
+    const QString alt = compose::browseAltText(RadioGroup1->ItemIndex(), chosen);
+    // The composer runs through the fields' change notifications; a browse that changes
+    // neither field (the same file again, say after a copy-out) still leaves a tag.
+    const bool changes = source != Edit8->text() || alt != Edit13->text();
+    Edit8->setText(source);
+    Edit13->setText(alt);
+    if (!changes)
+        Button7->click();
 }
 
 void TForm1::Edit8Change(QObject*) {
-    // TODO(issue 3)
+    Button7->click();
 }
 
 void TForm1::Edit13Change(QObject*) {
-    // TODO(issue 3)
+    Edit17->setText(compose::altAttribute(Edit13->text()));
+    Button7->click();
+}
+
+void TForm1::spacingClick(QCheckBox* box, QLineEdit* field, const QString& name) {
+    field->setText(compose::spacingAttribute(name, box->isChecked()));
+    Button7->click();
 }
 
 void TForm1::CheckBox5Click(QObject*) {
-    // TODO(issue 3)
+    spacingClick(CheckBox5, Edit14, QStringLiteral("hspace"));
 }
 
 void TForm1::CheckBox6Click(QObject*) {
-    // TODO(issue 3)
+    spacingClick(CheckBox6, Edit15, QStringLiteral("vspace"));
 }
 
 void TForm1::CheckBox7Click(QObject*) {
-    // TODO(issue 3)
+    spacingClick(CheckBox7, Edit16, QStringLiteral("border"));
 }
 
 void TForm1::RadioButton1Click(QObject*) {
-    // TODO(issue 3)
+    const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
+    if (browsed && RadioButton1->isChecked())
+        Edit8->setText(ImageFullPath);
+    Button7->click();
 }
 
 void TForm1::RadioButton2Click(QObject*) {
-    // TODO(issue 3)
+    const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
+    if (browsed && RadioButton2->isChecked())
+        Edit8->setText(ImageFileName);
+    Button7->click();
 }
 
 void TForm1::Button7Click(QObject*) {
-    // TODO(issue 3)
+    compose::ImageTagInput in;
+    in.source = Edit8->text();
+    in.hspace = Edit14->text();
+    in.vspace = Edit15->text();
+    in.border = Edit16->text();
+    in.alt = Edit17->text();
+    // With no source the output field keeps what it shows, a server entry included.
+    if (const auto tag = compose::imageTag(in))
+        Edit12->setText(*tag);
 }
 
 void TForm1::ComboBox2Click(QObject*) {
-    // TODO(issue 3)
+    // A server entry is shown as it stands; no tag is built from it.
+    Edit12->setText(ComboBox2->currentText());
 }
 
-void TForm1::ComboBox2KeyPress(QObject*, QChar&) {
-    // TODO(issue 3)
+void TForm1::ComboBox2KeyPress(QObject*, QChar& Key) {
+    comboEnterToAdd(ComboBox2, Key);
 }
 
 void TForm1::Button9Click(QObject*) {
-    // TODO(issue 3)
+    comboDelete(ComboBox2);
 }
 
 void TForm1::Button8Click(QObject*) {
-    // TODO(issue 3)
+    copyOut(Edit12);
 }

@@ -3,6 +3,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
+#include "LinkTag.h"
 #include "Make.h"
 
 #include <QComboBox>
@@ -61,29 +62,29 @@ void TForm1::wireLinkPage() {
 }
 
 void TForm1::Button12Click(QObject*) {
-    // TODO(issue 3)
+    Edit5->setText(compose::webLink(ComboBox4->currentText()));
 }
 
 void TForm1::Button13Click(QObject*) {
-    // TODO(issue 3)
+    Edit5->setText(compose::mailLink(ComboBox5->currentText()));
 }
 
-void TForm1::ComboBox4KeyPress(QObject*, QChar&) {
-    // TODO(issue 3)
+void TForm1::ComboBox4KeyPress(QObject*, QChar& Key) {
+    comboEnterToAdd(ComboBox4, Key);
 }
 
-void TForm1::ComboBox5KeyPress(QObject*, QChar&) {
-    // TODO(issue 3)
+void TForm1::ComboBox5KeyPress(QObject*, QChar& Key) {
+    comboEnterToAdd(ComboBox5, Key);
 }
 
 void TForm1::Button14Click(QObject*) {
-    // TODO(issue 3)
+    comboDelete(ComboBox4);
 }
 
 void TForm1::Button15Click(QObject*) {
-    // TODO(issue 3)
+    comboDelete(ComboBox5);
 }
 
 void TForm1::Button5Click(QObject*) {
-    // TODO(issue 3)
+    copyOut(Edit5);
 }

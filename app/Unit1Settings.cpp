@@ -54,6 +54,7 @@ void TForm1::buildSettingsPage() {
 
     GroupBox9 = make<TGroupBox>(GroupBox8, "GroupBox9", 8, 16, 241, 41);
     GroupBox9->setTitle(QStringLiteral("<font>"));
+    GroupBox9->setAutoFillBackground(true); // Label4 lies under it and is never seen
     applyStyle(GroupBox9, style::black());
     CheckBox8 = make<QCheckBox>(GroupBox9, "CheckBox8", 8, 16, 153, 17);
     CheckBox8->setText(QStringLiteral("フォントタグの履歴を取る"));

@@ -1,11 +1,11 @@
 // Mirelo: builds HTML tags for bulletin-board posts.
 
+#include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QStyleFactory>
 #include <QTranslator>
 
 QPixmap programPicture();
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
     QApplication::setWindowIcon(QIcon(programPicture()));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(createWindowStyle());
 
     // Qt's own dialogs speak the window's language whatever the locale.
     QTranslator qtTranslator;
