@@ -1,0 +1,99 @@
+#pragma once
+// A non-visual component holding typed settings in one INI file: strings (optionally fenced),
+// integers, booleans, string lists and positions, addressed by section and key. It works out the
+// file's full path itself from a bare name and a base directory.
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+enum TIniStoreDefaultDir { ddApplication, ddWindows, ddNone };
+enum TIniStoreFence { fnDoubleQuote, fnParenthesis, fnVer11Mode, fnNone };
+
+// A write that did not reach the file. what() is the UTF-8 message naming the full path.
+class EIniStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIniStore : public QObject {
+    Q_OBJECT
+public:
+    explicit TIniStore(QObject* owner = nullptr);
+    ~TIniStore() override;
+
+    TIniStoreDefaultDir DefaultDir() const { return defaultDir_; }
+    // Resolves the file name again, even when the choice did not change.
+    void setDefaultDir(TIniStoreDefaultDir dir);
+    QString FileName() const { return fileName_; }
+    void setFileName(const QString& name);
+    TIniStoreFence Fence() const { return fence_; }
+    void setFence(TIniStoreFence fence) { fence_ = fence; }
+
+    // Called once the owner has set the properties: an empty file name becomes the name
+    // derived from the program file.
+    void Loaded();
+    QString FullPath() const { return fullPath_; }
+
+    // "mirelo" or "/x/MIRELO.EXE" give "Mirelo.ini": the extension becomes ".ini", A-Z are
+    // lowered and a leading a-z is raised.
+    static QString DefaultFileName(const QString& programPath);
+
+    // Outside an update every operation goes to the file: reads read it, writes replace it.
+    // Between BeginUpdate and EndUpdate the file is read once, the operations work on that
+    // copy, and EndUpdate replaces the file in one atomic step when anything changed. An
+    // exception from EndUpdate leaves the file as it was and ends the update all the same.
+    void BeginUpdate();
+    void EndUpdate();
+    void CancelUpdate();
+    bool Updating() const { return bool(session_); }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def);
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    int ReadInteger(const QString& section, const QString& key, int def);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    bool ReadBool(const QString& section, const QString& key, bool def);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    // The list's items are replaced. The count key bounds the read, and so do the entries
+    // present: reading stops after the last index that has an entry key or a list item.
+    void ReadStrings(const QString& section, const QString& key, QStringList& list);
+    void WriteStrings(const QString& section, const QString& key, const QStringList& list);
+    QPoint ReadPosition(const QString& section, const QString& key, const QPoint& current);
+    void WritePosition(const QString& section, const QString& key, const QPoint& position);
+
+private:
+    struct Session;
+    class Scope;
+    void resolve();
+    QString wrap(const QString& text) const;
+    QString unwrap(const QString& text) const;
+    QString readStored(const QString& section, const QString& key, const QString& def);
+    void writeStored(const QString& section, const QString& key, const QString& stored);
+    void save(const Session& session) const;
+
+    std::unique_ptr<Session> session_;
+    TIniStoreDefaultDir defaultDir_ = ddApplication;
+    QString fileName_;
+    TIniStoreFence fence_ = fnNone;
+    QString fullPath_;
+};
+
+// Holds an update open for one scope: commit() ends it with the write, leaving the scope
+// without commit() drops the changes.
+class TIniStoreUpdate {
+public:
+    explicit TIniStoreUpdate(TIniStore& store) : store_(store) { store_.BeginUpdate(); }
+    ~TIniStoreUpdate() {
+        if (store_.Updating())
+            store_.CancelUpdate();
+    }
+    TIniStoreUpdate(const TIniStoreUpdate&) = delete;
+    TIniStoreUpdate& operator=(const TIniStoreUpdate&) = delete;
+    void commit() { store_.EndUpdate(); }
+
+private:
+    TIniStore& store_;
+};

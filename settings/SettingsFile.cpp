@@ -1,0 +1,128 @@
+#include "SettingsFile.h"
+
+#include "IniStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
+
+namespace {
+
+const QString kForm = QStringLiteral("Form");
+const QString kImage = QStringLiteral("Image");
+const QString kPropaty = QStringLiteral("Propaty");
+
+template <class Values> auto& field(Values& v, SettingsList list) {
+    switch (list) {
+    case SettingsList::UserTag:
+        return v.userTag;
+    case SettingsList::Tags:
+        return v.tags;
+    case SettingsList::Server:
+        return v.server;
+    case SettingsList::Url:
+        return v.url;
+    case SettingsList::Mail:
+        break;
+    }
+    return v.mail;
+}
+
+void readList(TIniStore& store, SettingsTarget& target, SettingsList list) {
+    QStringList items = target.Items(list);
+    store.ReadStrings(settingsSection(list), settingsKey(list), items);
+    target.setItems(list, items);
+}
+
+void writeList(TIniStore& store, const SettingsTarget& source, SettingsList list) {
+    store.WriteStrings(settingsSection(list), settingsKey(list), source.Items(list));
+}
+
+} // namespace
+
+QStringList SettingsValues::Items(SettingsList list) const {
+    return field(*this, list);
+}
+
+void SettingsValues::setItems(SettingsList list, const QStringList& items) {
+    field(*this, list) = items;
+}
+
+QString settingsSection(SettingsList list) {
+    switch (list) {
+    case SettingsList::UserTag:
+        return QStringLiteral("Font");
+    case SettingsList::Tags:
+        return QStringLiteral("Seikei");
+    case SettingsList::Server:
+        return kImage;
+    case SettingsList::Url:
+    case SettingsList::Mail:
+        break;
+    }
+    return QStringLiteral("Link");
+}
+
+QString settingsKey(SettingsList list) {
+    switch (list) {
+    case SettingsList::UserTag:
+        return QStringLiteral("UserTag");
+    case SettingsList::Tags:
+        return QStringLiteral("Tags");
+    case SettingsList::Server:
+        return QStringLiteral("Server");
+    case SettingsList::Url:
+        return QStringLiteral("Url");
+    case SettingsList::Mail:
+        break;
+    }
+    return QStringLiteral("Mail");
+}
+
+bool loadSettings(TIniStore& store, SettingsTarget& target) {
+    if (!QFileInfo::exists(store.FullPath()))
+        return false;
+    TIniStoreUpdate update(store); // one read of the file for all entries; nothing is written
+    target.setPosition(store.ReadPosition(kForm, QStringLiteral("Position"), target.Position()));
+    readList(store, target, SettingsList::UserTag);
+    readList(store, target, SettingsList::Tags);
+    target.setPath1(store.ReadBool(kImage, QStringLiteral("Path1"), target.Path1()));
+    target.setPath2(store.ReadBool(kImage, QStringLiteral("Path2"), target.Path2()));
+    readList(store, target, SettingsList::Server);
+    readList(store, target, SettingsList::Url);
+    readList(store, target, SettingsList::Mail);
+    target.setRecTag(store.ReadBool(kPropaty, QStringLiteral("RecTag"), target.RecTag()));
+    target.setAlt(store.ReadInteger(kPropaty, QStringLiteral("Alt"), target.Alt()));
+    return true;
+}
+
+void saveSettings(TIniStore& store, const SettingsTarget& source) {
+    TIniStoreUpdate update(store);
+    store.WritePosition(kForm, QStringLiteral("Position"), source.Position());
+    writeList(store, source, SettingsList::UserTag);
+    writeList(store, source, SettingsList::Tags);
+    store.WriteBool(kImage, QStringLiteral("Path1"), source.Path1());
+    store.WriteBool(kImage, QStringLiteral("Path2"), source.Path2());
+    writeList(store, source, SettingsList::Server);
+    writeList(store, source, SettingsList::Url);
+    writeList(store, source, SettingsList::Mail);
+    store.WriteBool(kPropaty, QStringLiteral("RecTag"), source.RecTag());
+    store.WriteInteger(kPropaty, QStringLiteral("Alt"), source.Alt());
+    update.commit();
+}
+
+bool directoryWritable(const QString& dir) {
+    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
+void useWritableSettingsLocation(TIniStore& store,
+                                 const std::function<bool(const QString& dir)>& writable) {
+    if (store.DefaultDir() != ddApplication || store.FileName().contains(u'/'))
+        return;
+    const QFileInfo file(store.FullPath());
+    if (file.exists() || writable(file.absolutePath()))
+        return;
+    store.setDefaultDir(ddWindows);
+    QDir().mkpath(QFileInfo(store.FullPath()).absolutePath());
+}

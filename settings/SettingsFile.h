@@ -1,0 +1,74 @@
+#pragma once
+// The settings file: which section and key hold each remembered piece of the window, and the
+// order in which they are loaded and saved.
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TIniStore;
+
+// The five history lists, in the order the file holds them.
+enum class SettingsList { UserTag, Tags, Server, Url, Mail };
+
+// What the settings file restores and saves. The window implements it over its controls; every
+// setter acts at once, as setting the control in code does, because each entry is read with the
+// state left by the ones before it as its default.
+class SettingsTarget {
+public:
+    virtual ~SettingsTarget() = default;
+    virtual QPoint Position() const = 0; // the window's left and top edge
+    virtual void setPosition(const QPoint& position) = 0;
+    virtual QStringList Items(SettingsList list) const = 0;
+    virtual void setItems(SettingsList list, const QStringList& items) = 0;
+    virtual bool Path1() const = 0; // "パスを含む" selected
+    virtual void setPath1(bool selected) = 0;
+    virtual bool Path2() const = 0; // "ファイル名のみ" selected
+    virtual void setPath2(bool selected) = 0;
+    virtual bool RecTag() const = 0; // the font tag history option
+    virtual void setRecTag(bool ticked) = 0;
+    virtual int Alt() const = 0; // the alternative-text choice, -1 for none
+    virtual void setAlt(int index) = 0;
+};
+
+// The same entries as plain values, starting from the window's designed options (lists empty).
+struct SettingsValues final : SettingsTarget {
+    QPoint position{190, 106};
+    QStringList userTag, tags, server, url, mail;
+    bool path1 = true;
+    bool path2 = false;
+    bool recTag = true;
+    int alt = 0;
+
+    QPoint Position() const override { return position; }
+    void setPosition(const QPoint& p) override { position = p; }
+    QStringList Items(SettingsList list) const override;
+    void setItems(SettingsList list, const QStringList& items) override;
+    bool Path1() const override { return path1; }
+    void setPath1(bool selected) override { path1 = selected; }
+    bool Path2() const override { return path2; }
+    void setPath2(bool selected) override { path2 = selected; }
+    bool RecTag() const override { return recTag; }
+    void setRecTag(bool ticked) override { recTag = ticked; }
+    int Alt() const override { return alt; }
+    void setAlt(int index) override { alt = index; }
+};
+
+// Section and key of a list.
+QString settingsSection(SettingsList list);
+QString settingsKey(SettingsList list);
+
+// Reads the file once and applies each entry in turn; a missing key leaves its entry as it is.
+// Returns false, touching nothing, when the file does not exist.
+bool loadSettings(TIniStore& store, SettingsTarget& target);
+// Writes every entry and replaces the file in one step. Throws EIniStoreError, leaving the old
+// file as it was, when the file cannot be written.
+void saveSettings(TIniStore& store, const SettingsTarget& source);
+
+bool directoryWritable(const QString& dir);
+// A program directory that holds the settings file or can be written keeps it; otherwise (an
+// install in a system directory) the file moves to the per-user configuration directory, which
+// is created, so the window can always save its settings and close.
+void useWritableSettingsLocation(
+    TIniStore& store, const std::function<bool(const QString& dir)>& writable = directoryWritable);

@@ -1,0 +1,818 @@
+// The INI store: name resolution, the typed reads and writes, the file format it reads and
+// writes, its code page, and what happens to the file when a write fails.
+
+#include "IniStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <iconv.h>
+#include <sys/resource.h>
+
+namespace {
+
+// Reference conversion straight through glibc, independent of the store's own code.
+QByteArray cp932(const QString& text) {
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 4, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    char* op = out.data();
+    size_t ol = size_t(out.size());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        qFatal("fixture text is not code page 932");
+    out.resize(out.size() - qsizetype(ol));
+    return out;
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& line : lines)
+        out += cp932(line) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class TestIniStore : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir* dir_ = nullptr;
+    QString path_;
+
+    void put(const QByteArray& bytes) {
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray contents() const {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void at(TIniStore& store, TIniStoreFence fence = fnNone) {
+        store.setFileName(path_);
+        store.setFence(fence);
+    }
+
+private slots:
+    void init() {
+        dir_ = new QTemporaryDir;
+        QVERIFY(dir_->isValid());
+        path_ = dir_->filePath(QStringLiteral("Mirelo.ini"));
+    }
+    void cleanup() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    // ---- names
+
+    void defaultFileName_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no extension") << "/opt/mirelo/mirelo"
+                                      << "Mirelo.ini";
+        QTest::newRow("upper case with extension") << "/x/MIRELO.EXE"
+                                                   << "Mirelo.ini";
+        QTest::newRow("digit first stays") << "/x/1tool.exe"
+                                           << "1tool.ini";
+        QTest::newRow("last dot only") << "/x/my.tool.bin"
+                                       << "My.tool.ini";
+        QTest::newRow("dot in directory ignored") << "/x.d/prog"
+                                                  << "Prog.ini";
+        QTest::newRow("non-ASCII untouched") << "/x/ÄRGER.EXE"
+                                             << "Ärger.ini";
+        QTest::newRow("bare name") << "mirelo"
+                                   << "Mirelo.ini";
+    }
+    void defaultFileName() {
+        QFETCH(QString, program);
+        QFETCH(QString, expected);
+        QCOMPARE(TIniStore::DefaultFileName(program), expected);
+    }
+
+    void resolve_data() {
+        const QString app = QCoreApplication::applicationDirPath() + u'/';
+        const QString cfg =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/';
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("dir");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare name, program dir")
+            << "Mirelo.ini" << int(ddApplication) << app + "Mirelo.ini";
+        QTest::newRow("drive-like name is bare here")
+            << "C:settings.ini" << int(ddApplication) << app + "C:settings.ini";
+        QTest::newRow("drive-like name, none")
+            << "C:settings.ini" << int(ddNone) << "C:settings.ini";
+        QTest::newRow("backslash is no separator") << "a\\b.ini" << int(ddNone) << "a\\b.ini";
+        QTest::newRow("absolute path wins") << "/etc/x.ini" << int(ddWindows) << "/etc/x.ini";
+        QTest::newRow("relative directory part wins")
+            << "sub/x.ini" << int(ddApplication) << "sub/x.ini";
+        QTest::newRow("per-user configuration") << "x.ini" << int(ddWindows) << cfg + "x.ini";
+        QTest::newRow("empty name is the directory") << "" << int(ddApplication) << app;
+    }
+    void resolve() {
+        QFETCH(QString, name);
+        QFETCH(int, dir);
+        QFETCH(QString, expected);
+        TIniStore byName;
+        byName.setDefaultDir(TIniStoreDefaultDir(dir));
+        byName.setFileName(name);
+        QCOMPARE(byName.FullPath(), expected);
+        // Changing the directory choice resolves the name again.
+        TIniStore byDir;
+        byDir.setDefaultDir(dir == ddNone ? ddApplication : ddNone);
+        byDir.setFileName(name);
+        byDir.setDefaultDir(TIniStoreDefaultDir(dir));
+        QCOMPARE(byDir.FullPath(), expected);
+    }
+
+    void loadedDerivesNameOnlyWhenEmpty() {
+        TIniStore store;
+        store.setDefaultDir(ddApplication);
+        QCOMPARE(store.FullPath(), QCoreApplication::applicationDirPath() + u'/');
+        store.Loaded();
+        QCOMPARE(store.FileName(), QStringLiteral("Test_inistore.ini"));
+        QCOMPARE(store.FullPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/Test_inistore.ini"));
+
+        TIniStore named;
+        named.setFileName(QStringLiteral("own.ini"));
+        named.Loaded();
+        QCOMPARE(named.FileName(), QStringLiteral("own.ini"));
+    }
+
+    // ---- typed reads
+
+    void readInteger_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << "190" << 190;
+        QTest::newRow("0x prefix") << "0x10" << 16;
+        QTest::newRow("0X prefix, mixed case digits") << "0X1fA" << 0x1fa;
+        QTest::newRow("dollar hex") << "$FF" << 255;
+        QTest::newRow("hex bit pattern") << "$FFFFFFFF" << -1;
+        QTest::newRow("hex beyond 32 bits") << "$100000000" << 77;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("plus sign") << "+5" << 5;
+        QTest::newRow("leading zeros") << "007" << 7;
+        QTest::newRow("leading spaces (quoted)") << "\"  12\"" << 12;
+        QTest::newRow("trailing space (quoted)") << "\"12 \"" << 77;
+        QTest::newRow("largest") << "2147483647" << 2147483647;
+        QTest::newRow("smallest") << "-2147483648" << int(-2147483647 - 1);
+        QTest::newRow("too large") << "2147483648" << 77;
+        QTest::newRow("too small") << "-2147483649" << 77;
+        QTest::newRow("letters") << "abc" << 77;
+        QTest::newRow("empty") << "" << 77;
+        QTest::newRow("0x alone") << "0x" << 77;
+        QTest::newRow("dollar alone") << "$" << 77;
+        QTest::newRow("sign alone") << "-" << 77;
+        QTest::newRow("sign before dollar") << "-$10" << 77;
+        QTest::newRow("sign before 0x") << "-0x10" << 77;
+        QTest::newRow("sign after 0x") << "0x-1" << 77;
+        QTest::newRow("space before 0x") << "\" 0x10\"" << 77;
+        QTest::newRow("fraction") << "1.5" << 77;
+        QTest::newRow("digits then text") << "12ab" << 77;
+    }
+    void readInteger() {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        put(crlf({"[S]", "K=" + stored}));
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadInteger("S", "K", 77), expected);
+        QCOMPARE(store.ReadInteger("S", "Missing", 77), 77);
+    }
+
+    void readBool_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("def");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("1") << "1" << false << true;
+        QTest::newRow("0") << "0" << true << false;
+        QTest::newRow("any non-zero") << "2" << false << true;
+        QTest::newRow("hex zero") << "0x0" << true << false;
+        QTest::newRow("text keeps true") << "yes" << true << true;
+        QTest::newRow("text keeps false") << "yes" << false << false;
+        QTest::newRow("empty keeps default") << "" << true << true;
+    }
+    void readBool() {
+        QFETCH(QString, stored);
+        QFETCH(bool, def);
+        QFETCH(bool, expected);
+        put(crlf({"[S]", "K=" + stored}));
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadBool("S", "K", def), expected);
+    }
+
+    // stored: the text after "=" in the file; a null stored means the key is missing.
+    void readFence_data() {
+        QTest::addColumn<int>("fence");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("def");
+        QTest::addColumn<QString>("expected");
+        const QString missing;
+        QTest::newRow("none keeps quotes") << int(fnNone) << "\"\"x\"\""
+                                           << ""
+                                           << "\"x\"";
+        QTest::newRow("double quote unwraps") << int(fnDoubleQuote) << "\"\"x\"\""
+                                              << ""
+                                              << "x";
+        QTest::newRow("double quote, two quotes give empty") << int(fnDoubleQuote) << "\"\"\"\""
+                                                             << ""
+                                                             << "";
+        QTest::newRow("double quote, lone quote") << int(fnDoubleQuote) << "\""
+                                                  << ""
+                                                  << "\"";
+        QTest::newRow("double quote ignores brackets") << int(fnDoubleQuote) << "｢x｣"
+                                                       << ""
+                                                       << "｢x｣";
+        QTest::newRow("parenthesis unwraps") << int(fnParenthesis) << "｢x｣"
+                                             << ""
+                                             << "x";
+        QTest::newRow("parenthesis keeps quotes") << int(fnParenthesis) << "\"\"x\"\""
+                                                  << ""
+                                                  << "\"x\"";
+        QTest::newRow("parenthesis, lone bracket") << int(fnParenthesis) << "｢"
+                                                   << ""
+                                                   << "｢";
+        // "ぅ" is the bytes 82 A3: its second byte is no closing bracket.
+        QTest::newRow("parenthesis, trail byte A3") << int(fnParenthesis) << "｢ぅ"
+                                                    << ""
+                                                    << "｢ぅ";
+        QTest::newRow("ver11 unwraps quotes") << int(fnVer11Mode) << "\"\"x\"\""
+                                              << ""
+                                              << "x";
+        QTest::newRow("ver11 unwraps brackets") << int(fnVer11Mode) << "｢x｣"
+                                                << ""
+                                                << "x";
+        QTest::newRow("ver11 only one pair") << int(fnVer11Mode) << "｢\"x\"｣"
+                                             << ""
+                                             << "\"x\"";
+        QTest::newRow("ver11 mixed pair stays") << int(fnVer11Mode) << "｢x\""
+                                                << ""
+                                                << "｢x\"";
+        QTest::newRow("empty value is no default") << int(fnNone) << ""
+                                                   << "d"
+                                                   << "";
+        QTest::newRow("missing gives default") << int(fnNone) << missing << "d"
+                                               << "d";
+        QTest::newRow("missing, quoted default survives fence")
+            << int(fnDoubleQuote) << missing << "\"d\""
+            << "\"d\"";
+        QTest::newRow("missing, bracketed default survives fence")
+            << int(fnParenthesis) << missing << "｢d｣"
+            << "｢d｣";
+        QTest::newRow("missing, default with blanks") << int(fnNone) << missing << " d "
+                                                      << " d ";
+    }
+    void readFence() {
+        QFETCH(int, fence);
+        QFETCH(QString, stored);
+        QFETCH(QString, def);
+        QFETCH(QString, expected);
+        QCOMPARE(cp932(QStringLiteral("ぅ")), QByteArray("\x82\xA3"));
+        put(stored.isNull() ? crlf({"[S]"}) : crlf({"[S]", "K=" + stored}));
+        TIniStore store;
+        at(store, TIniStoreFence(fence));
+        QCOMPARE(store.ReadString("S", "K", def), expected);
+    }
+
+    // stored: the text the file gets after "K=".
+    void writeFence_data() {
+        QTest::addColumn<int>("fence");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("none, plain") << int(fnNone) << "<p>段落</p>"
+                                     << "<p>段落</p>";
+        QTest::newRow("none, empty") << int(fnNone) << ""
+                                     << "";
+        QTest::newRow("none, outer blanks") << int(fnNone) << " a b "
+                                            << "\" a b \"";
+        QTest::newRow("none, tab") << int(fnNone) << "\tx"
+                                   << "\"\tx\"";
+        QTest::newRow("none, quoted value") << int(fnNone) << "\"q\""
+                                            << "\"\"q\"\"";
+        QTest::newRow("none, single-quoted value") << int(fnNone) << "'q'"
+                                                   << "\"'q'\"";
+        QTest::newRow("none, lone quote") << int(fnNone) << "\""
+                                          << "\"";
+        QTest::newRow("none, unmatched quotes") << int(fnNone) << "'a\""
+                                                << "'a\"";
+        QTest::newRow("none, inner quotes") << int(fnNone) << "<a href=\"x\">"
+                                            << "<a href=\"x\">";
+        QTest::newRow("double quote, blanks") << int(fnDoubleQuote) << "a b "
+                                              << "\"a b \"";
+        QTest::newRow("double quote, empty") << int(fnDoubleQuote) << ""
+                                             << "\"\"";
+        QTest::newRow("double quote, quoted value") << int(fnDoubleQuote) << "\"x\""
+                                                    << "\"\"\"x\"\"\"";
+        QTest::newRow("parenthesis") << int(fnParenthesis) << "x"
+                                     << "｢x｣";
+        QTest::newRow("parenthesis, blank") << int(fnParenthesis) << " x"
+                                            << "｢ x｣";
+        QTest::newRow("parenthesis, bracketed value") << int(fnParenthesis) << "｢x｣"
+                                                      << "｢｢x｣｣";
+        QTest::newRow("ver11, quoted value") << int(fnVer11Mode) << "\"x\""
+                                             << "｢\"x\"｣";
+    }
+    void writeFence() {
+        QFETCH(int, fence);
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        TIniStore store;
+        at(store, TIniStoreFence(fence));
+        store.WriteString("S", "K", value);
+        QCOMPARE(contents(), crlf({"[S]", "K=" + stored}));
+        QCOMPARE(store.ReadString("S", "K", "default"), value);
+    }
+
+    // ---- values read back as written
+
+    void valueRoundTrip_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString longValue = QString(QStringLiteral("長い値")).repeated(1000) + "end";
+        QTest::newRow("long value is not cut") << longValue << longValue;
+        QTest::newRow("equals signs") << "a=b=c"
+                                      << "a=b=c";
+        QTest::newRow("semicolon first") << ";x"
+                                         << ";x";
+        QTest::newRow("brackets") << "[S]"
+                                  << "[S]";
+        QTest::newRow("backslash") << "C:\\tmp\\a.gif"
+                                   << "C:\\tmp\\a.gif";
+        QTest::newRow("Japanese") << "見本だよ♪"
+                                  << "見本だよ♪";
+        QTest::newRow("half-width kana") << "ｶﾀｶﾅ｢｣"
+                                         << "ｶﾀｶﾅ｢｣";
+        QTest::newRow("quote pair inside blanks") << " \"x\" "
+                                                  << " \"x\" ";
+        QTest::newRow("LF becomes blank") << "a\nb"
+                                          << "a b";
+        QTest::newRow("CRLF becomes one blank") << "a\r\nb"
+                                                << "a b";
+        QTest::newRow("CR and trailing LF") << "a\rb\n"
+                                            << "a b ";
+        QTest::newRow("line that looks like a key") << "x\nB=evil"
+                                                    << "x B=evil";
+    }
+    void valueRoundTrip() {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        {
+            TIniStore store;
+            at(store);
+            store.WriteString("S", "A", value);
+            store.WriteString("S", "B", "b");
+        }
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadString("S", "A", "default"), expected);
+        QCOMPARE(store.ReadString("S", "B", "default"), QStringLiteral("b"));
+        QCOMPARE(store.ReadString("S", "evil", "none"), QStringLiteral("none"));
+        QCOMPARE(contents().count("\r\n"), 3); // [S], A=, B=
+        QCOMPARE(contents().count('\n'), 3);
+        QCOMPARE(contents().count('\r'), 3);
+    }
+
+    // ---- the file as the profile functions read it
+
+    void readerRules_data() {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected"); // null: the default comes back
+        QTest::newRow("key before any section") << ""
+                                                << "Orphan" << QString();
+        QTest::newRow("section and key ignore case") << "form"
+                                                     << "POSITION.X"
+                                                     << "5";
+        QTest::newRow("blanks around key and value") << "Form"
+                                                     << "Position.Y"
+                                                     << "6";
+        QTest::newRow("single quotes removed") << "Form"
+                                               << "Single"
+                                               << "s q";
+        QTest::newRow("double quotes removed") << "Form"
+                                               << "Double"
+                                               << " d ";
+        QTest::newRow("only one pair removed") << "Form"
+                                               << "Twice"
+                                               << "'x'";
+        QTest::newRow("first duplicate key wins") << "Form"
+                                                  << "Dup"
+                                                  << "first";
+        QTest::newRow("first duplicate section wins") << "Form"
+                                                      << "Late" << QString();
+        QTest::newRow("comment is no key") << "Form"
+                                           << "Hidden" << QString();
+        QTest::newRow("indented comment is no key") << "Form"
+                                                    << "Hidden2" << QString();
+        QTest::newRow("equals sign in value") << "Form"
+                                              << "Eq"
+                                              << "a=b";
+        QTest::newRow("empty value") << "Form"
+                                     << "Empty"
+                                     << "";
+        QTest::newRow("line without equals is no key") << "Form"
+                                                       << "Bare" << QString();
+        QTest::newRow("CR line end") << "Other"
+                                     << "AfterCR"
+                                     << "1";
+        QTest::newRow("LF line end") << "Other"
+                                     << "AfterLF"
+                                     << "2";
+        QTest::newRow("key after broken section line") << "Other"
+                                                       << "Tail"
+                                                       << "3";
+        QTest::newRow("broken section name") << "Broken"
+                                             << "Tail" << QString();
+        QTest::newRow("blank-padded section name") << "Other"
+                                                   << "Padded"
+                                                   << "4";
+        QTest::newRow("CP932 text") << "日本"
+                                    << "キー"
+                                    << "値";
+    }
+    void readerRules() {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        const QByteArray file = cp932(QStringLiteral("Orphan=0\r\n"
+                                                     "[Form]\r\n"
+                                                     "Position.X=5\r\n"
+                                                     "  Position.Y  =  6  \r\n"
+                                                     "Single='s q'\r\n"
+                                                     "Double=\" d \"\r\n"
+                                                     "Twice=\"'x'\"\r\n"
+                                                     "Dup=first\r\n"
+                                                     "dup=second\r\n"
+                                                     ";Hidden=1\r\n"
+                                                     "   ; Hidden2=1\r\n"
+                                                     "Eq=a=b\r\n"
+                                                     "Empty=\r\n"
+                                                     "Bare\r\n"
+                                                     "\r\n"
+                                                     "[ Other ]\rAfterCR=1\nAfterLF=2\r\n"
+                                                     "[Broken\r\n"
+                                                     "Tail=3\r\n"
+                                                     "Padded=4\r\n"
+                                                     "[form]\r\n"
+                                                     "Late=1\r\n"
+                                                     "Position.X=99\r\n"
+                                                     "[日本]\r\n"
+                                                     "キー=値"));
+        put(file);
+        TIniStore store;
+        at(store);
+        const QString got = store.ReadString(section, key, QStringLiteral("<default>"));
+        QCOMPARE(got, expected.isNull() ? QStringLiteral("<default>") : expected);
+    }
+
+    void writerKeepsEveryOtherLine() {
+        put(cp932(QStringLiteral("; settings\n"
+                                 "[Form]\n"
+                                 "Position.X=1\n"
+                                 "Unknown=keep\n"
+                                 "\n"
+                                 "; end of form\n"
+                                 "[Extra]\n"
+                                 "a=1\n"
+                                 "[font]\n"
+                                 "UserTag.Count=9")));
+        TIniStore store;
+        at(store);
+        store.BeginUpdate();
+        store.WriteInteger("FORM", "position.x", 190); // in place, keeps the file's spelling
+        store.WriteInteger("Form", "Position.Y", 106); // after the section's last key
+        store.WriteInteger("Font", "UserTag.Count", 0);
+        store.WriteInteger("Propaty", "Alt", 0); // a new section at the end
+        store.EndUpdate();
+        QCOMPARE(contents(), crlf({"; settings", "[Form]", "Position.X=190", "Unknown=keep",
+                                   "Position.Y=106", "", "; end of form", "[Extra]", "a=1",
+                                   "[font]", "UserTag.Count=0", "[Propaty]", "Alt=0"}));
+    }
+
+    void writeOfSameValuesLeavesFileAlone() {
+        const QByteArray original("[S]\nK = 1\n");
+        put(original);
+        TIniStore store;
+        at(store);
+        store.WriteInteger("S", "K", 1);
+        QCOMPARE(contents(), original);
+        store.WriteInteger("S", "K", 2);
+        QCOMPARE(contents(), QByteArray("[S]\r\nK=2\r\n"));
+    }
+
+    // ---- string lists
+
+    void readStrings_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("initial");
+        QTest::addColumn<QStringList>("expected");
+        QStringList sixteenLines{"L.Count=0x10"};
+        QStringList sixteen;
+        for (int i = 0; i < 16; ++i) {
+            sixteenLines << QStringLiteral("L.%1=v%1").arg(i);
+            sixteen << QStringLiteral("v%1").arg(i);
+        }
+        QTest::newRow("no count, no entries: unchanged")
+            << "" << QStringList{"a", "b"} << QStringList{"a", "b"};
+        QTest::newRow("no count: entries replace items")
+            << "L.1=x" << QStringList{"a", "b", "c"} << QStringList{"a", "x", "c"};
+        QTest::newRow("count 0x10 reads as 16")
+            << sixteenLines.join('\n') << QStringList{} << sixteen;
+        QTest::newRow("count abc: the list's count")
+            << "L.Count=abc\nL.0=x" << QStringList{"a", "b"} << QStringList{"x", "b"};
+        QTest::newRow("empty count: the list's count")
+            << "L.Count=\nL.1=y" << QStringList{"a", "b"} << QStringList{"a", "y"};
+        QTest::newRow("count 3 over 5 items")
+            << "L.Count=3" << QStringList{"a", "b", "c", "d", "e"} << QStringList{"a", "b", "c"};
+        QTest::newRow("count -1 empties")
+            << "L.Count=-1\nL.0=x" << QStringList{"a"} << QStringList{};
+        QTest::newRow("count 0 empties") << "L.Count=0" << QStringList{"a", "b"} << QStringList{};
+        QTest::newRow("empty item is no default")
+            << "L.Count=2\nL.0=\nL.1=b" << QStringList{"p", "q"} << QStringList{"", "b"};
+        QTest::newRow("count bounds the entries")
+            << "L.Count=1\nL.0=a\nL.1=b" << QStringList{} << QStringList{"a"};
+        QTest::newRow("names ignore case")
+            << "l.count=2\nl.0=a\nL.1=b" << QStringList{} << QStringList{"a", "b"};
+        QTest::newRow("huge count stops after last entry")
+            << "L.Count=2000000000\nL.0=a\nL.2=c" << QStringList{} << QStringList{"a", "", "c"};
+        QTest::newRow("huge count, list longer than entries")
+            << "L.Count=2000000000\nL.7=h" << QStringList{"a", "b", "c", "d", "e"}
+            << QStringList{"a", "b", "c", "d", "e", "", "", "h"};
+        QTest::newRow("huge count, no entries")
+            << "L.Count=$7FFFFFFF" << QStringList{"a"} << QStringList{"a"};
+        QTest::newRow("leading zero is another key")
+            << "L.Count=1000\nL.0=a\nL.05=x" << QStringList{} << QStringList{"a"};
+    }
+    void readStrings() {
+        QFETCH(QString, body);
+        QFETCH(QStringList, initial);
+        QFETCH(QStringList, expected);
+        put(cp932("[S]\n" + body + "\n"));
+        TIniStore store;
+        at(store);
+        QStringList list = initial;
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, expected);
+    }
+
+    void writeStrings() {
+        TIniStore store;
+        at(store);
+        store.WriteStrings("S", "L", {"a", "", "c", "d", "e"});
+        QCOMPARE(contents(),
+                 crlf({"[S]", "L.Count=5", "L.0=a", "L.1=", "L.2=c", "L.3=d", "L.4=e"}));
+        // A shorter list leaves the old entries behind; the count hides them.
+        store.WriteStrings("S", "L", {"x", "y"});
+        QCOMPARE(contents(),
+                 crlf({"[S]", "L.Count=2", "L.0=x", "L.1=y", "L.2=c", "L.3=d", "L.4=e"}));
+        QStringList list{"old"};
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, (QStringList{"x", "y"}));
+
+        store.WriteStrings("T", "E", {});
+        QVERIFY(contents().endsWith("[T]\r\nE.Count=0\r\n"));
+        list = QStringList{"p", "q"};
+        store.ReadStrings("T", "E", list);
+        QVERIFY(list.isEmpty());
+    }
+
+    // ---- positions
+
+    void positions() {
+        put(crlf({"[Form]", "Position.X=-5000", "Other.Y=30000"}));
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadPosition("Form", "Position", QPoint(190, 106)), QPoint(-5000, 106));
+        QCOMPARE(store.ReadPosition("Form", "Other", QPoint(1, 2)), QPoint(1, 30000));
+        store.WritePosition("Form", "Position", QPoint(12, -34));
+        QCOMPARE(contents(), crlf({"[Form]", "Position.X=12", "Other.Y=30000", "Position.Y=-34"}));
+    }
+
+    // ---- code page
+
+    void writesCodePage932() {
+        TIniStore store;
+        at(store);
+        store.WriteString("Font", "UserTag.0", QStringLiteral("見本"));
+        QCOMPARE(contents(), QByteArray("[Font]\r\nUserTag.0=\x8C\xA9\x96\x7B\r\n"));
+    }
+
+    void readsWindowsFile() {
+        // As the Windows program leaves it: CRLF, code page 932, bare values.
+        put(QByteArray("[Seikei]\r\nTags.Count=2\r\nTags.0=<p>\x92\x69\x97\x8E</p>\r\n"
+                       "Tags.1=\x83\x5E\x83\x4F\x81\x60\r\n"));
+        TIniStore store;
+        at(store);
+        QStringList tags;
+        store.ReadStrings("Seikei", "Tags", tags);
+        QCOMPARE(tags, (QStringList{QStringLiteral("<p>段落</p>"), QStringLiteral("タグ～")}));
+        // Written back unchanged, the Windows bytes come out the same.
+        store.WriteStrings("Seikei", "Tags", tags);
+        QCOMPARE(contents(), QByteArray("[Seikei]\r\nTags.Count=2\r\nTags.0=<p>\x92\x69\x97\x8E"
+                                        "</p>\r\nTags.1=\x83\x5E\x83\x4F\x81\x60\r\n"));
+    }
+
+    void valueOutsideCodePageSwitchesToUtf8_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("emoji") << QStringLiteral("顔😀");
+        QTest::newRow("Hangul") << QStringLiteral("한국");
+        // Written as 81 60, which reads back as "～" (U+FF5E).
+        QTest::newRow("wave dash would come back changed") << QStringLiteral("〜");
+        QTest::newRow("Latin accent") << QStringLiteral("é");
+    }
+    void valueOutsideCodePageSwitchesToUtf8() {
+        QFETCH(QString, value);
+        put(crlf({"; 日本語のコメント", "[S]", "J=見本"}));
+        TIniStore store;
+        at(store);
+        store.WriteString("S", "X", value);
+        QVERIFY(contents().startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(contents(), "\xEF\xBB\xBF" + QStringLiteral("; 日本語のコメント\r\n[S]\r\nJ=見本"
+                                                             "\r\nX=%1\r\n")
+                                                  .arg(value)
+                                                  .toUtf8());
+        QCOMPARE(store.ReadString("S", "X", ""), value);
+        QCOMPARE(store.ReadString("S", "J", ""), QStringLiteral("見本"));
+        // Once every value fits the code page again, the file goes back to it.
+        store.WriteString("S", "X", "x");
+        QCOMPARE(contents(), crlf({"; 日本語のコメント", "[S]", "J=見本", "X=x"}));
+    }
+
+    void brokenBytesLoadAndSurvive() {
+        // Bytes that are no code page 932, NUL bytes, a lead byte at the end of a line.
+        const char raw[] = "\x80\xFF\xFD junk \x00\x00 \xA0\r\n"
+                           "bad=\x81\r\n";
+        const QByteArray garbage(raw, sizeof(raw) - 1);
+        put("[S]\r\nA=1\r\n" + garbage + "B=\x8C\xA9\r\n[T]\r\nC=\x81\x7F\xFE\r\n");
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadString("S", "A", ""), QStringLiteral("1"));
+        QCOMPARE(store.ReadString("S", "B", ""), QStringLiteral("見"));
+        QCOMPARE(store.ReadString("S", "bad", "").size(), 1);
+        QCOMPARE(store.ReadString("T", "C", "").size(), 3);
+        store.WriteString("S", "A", "2");
+        QCOMPARE(contents(),
+                 "[S]\r\nA=2\r\n" + garbage + "B=\x8C\xA9\r\n[T]\r\nC=\x81\x7F\xFE\r\n");
+    }
+
+    void fiftyMegabyteFileLoads() {
+        QByteArray big;
+        big.reserve(50 * 1024 * 1024 + 64);
+        const char raw[] = "[\x81\x81\xFF noise=\x00 \xA3\xA3 ;\r";
+        const QByteArray chunk(raw, sizeof(raw) - 1);
+        while (big.size() < 50 * 1024 * 1024)
+            big += chunk;
+        big += "\n[End]\nKey=found\n";
+        put(big);
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadString("End", "Key", ""), QStringLiteral("found"));
+        QCOMPARE(store.ReadString("S", "noise", "d"), QStringLiteral("d"));
+    }
+
+    // ---- updates and failures
+
+    void singleOperationsGoToTheFile() {
+        TIniStore store;
+        at(store);
+        store.WriteInteger("S", "K", 1);
+        QCOMPARE(contents(), QByteArray("[S]\r\nK=1\r\n"));
+        put("[S]\r\nK=2\r\n");
+        QCOMPARE(store.ReadInteger("S", "K", 0), 2);
+    }
+
+    void updateWritesOnceAtTheEnd() {
+        TIniStore store;
+        at(store);
+        store.BeginUpdate();
+        QVERIFY(store.Updating());
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, store.BeginUpdate());
+        store.WriteStrings("S", "L", {"a", "b"});
+        QCOMPARE(store.ReadString("S", "L.1", ""), QStringLiteral("b"));
+        QVERIFY(!QFile::exists(path_));
+        store.EndUpdate();
+        QVERIFY(!store.Updating());
+        QCOMPARE(contents(), crlf({"[S]", "L.Count=2", "L.0=a", "L.1=b"}));
+
+        {
+            TIniStoreUpdate update(store);
+            store.WriteInteger("S", "L.Count", 0);
+        } // not committed
+        QVERIFY(!store.Updating());
+        QCOMPARE(contents(), crlf({"[S]", "L.Count=2", "L.0=a", "L.1=b"}));
+    }
+
+    void failedWriteKeepsOldFile() {
+        const QByteArray old = crlf({"[S]", "L.Count=1", "L.0=old"});
+        put(old);
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const QString message = path_ + QStringLiteral(" に書き込めません");
+        TIniStore store;
+        at(store);
+        QStringList many;
+        for (int i = 0; i < 200; ++i)
+            many << QStringLiteral("entry %1").arg(i);
+
+        // The new file cannot grow past 64 bytes, as on a full disk.
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString single, batched;
+        try {
+            store.WriteStrings("S", "L", many);
+        } catch (const EIniStoreError& e) {
+            single = QString::fromUtf8(e.what());
+        }
+        store.BeginUpdate();
+        store.WriteStrings("S", "L", many);
+        try {
+            store.EndUpdate();
+        } catch (const EIniStoreError& e) {
+            batched = QString::fromUtf8(e.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(single, message);
+        QCOMPARE(batched, message);
+        QVERIFY(!store.Updating());
+        QCOMPARE(contents(), old);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Mirelo.ini"});
+
+        // The next attempt starts again from the file and succeeds.
+        store.WriteStrings("S", "L", many);
+        QStringList back;
+        store.ReadStrings("S", "L", back);
+        QCOMPARE(back, many);
+        QCOMPARE(QFileInfo(path_).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::ReadGroup);
+    }
+
+    void unwritablePlacesReportTheirPath_data() {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing directory") << "no/such/dir/Mirelo.ini";
+        QTest::newRow("path is a directory") << "folder";
+        QTest::newRow("name ends in a slash") << "folder/";
+    }
+    void unwritablePlacesReportTheirPath() {
+        QFETCH(QString, relative);
+        QVERIFY(QDir(dir_->path()).mkdir("folder"));
+        {
+            QFile keep(dir_->filePath("folder/keep"));
+            QVERIFY(keep.open(QIODevice::WriteOnly));
+        }
+        const QString path = dir_->filePath(relative);
+        TIniStore store;
+        store.setFileName(path);
+        QCOMPARE(store.ReadString("S", "K", "d"), QStringLiteral("d"));
+        QStringList list{"a"};
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, QStringList{"a"});
+        QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteString("S", "K", "v"));
+        try {
+            store.WriteInteger("S", "K", 1);
+        } catch (const EIniStoreError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), path + QStringLiteral(" に書き込めません"));
+        }
+        QVERIFY(QFileInfo(dir_->filePath("folder/keep")).isFile());
+    }
+
+    void symlinkStaysALink() {
+        const QString real = dir_->filePath("real.ini");
+        QFile::remove(path_);
+        {
+            QFile f(real);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[S]\r\nK=1\r\n");
+        }
+        QVERIFY(QFile::link(real, path_));
+        TIniStore store;
+        at(store);
+        store.WriteInteger("S", "K", 2);
+        QVERIFY(QFileInfo(path_).isSymLink());
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[S]\r\nK=2\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniStore)
+#include "test_IniStore.moc"

@@ -1,0 +1,440 @@
+// The settings file: what the window restores at start and saves at close, the file's place, and
+// a close whose save fails.
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "IniStore.h"
+#include "SettingsFile.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <iconv.h>
+#include <sys/resource.h>
+
+namespace {
+
+// Reference conversion straight through glibc, independent of the store's own code.
+QByteArray cp932(const QString& text) {
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 4, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    char* op = out.data();
+    size_t ol = size_t(out.size());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        qFatal("fixture text is not code page 932");
+    out.resize(out.size() - qsizetype(ol));
+    return out;
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& line : lines)
+        out += cp932(line) + "\r\n";
+    return out;
+}
+
+const QStringList designedTags{"<p>段落</p>",
+                               "<big>フォント大</big>",
+                               "<small>フォント小</small>",
+                               "<nobr>改行しない</nobr>",
+                               "<marquee>流れる文字</marquee>",
+                               "<pre>そのまま表示する</pre>",
+                               "<caption>タイトルを表示する</caption>",
+                               "<center>中央揃え</center>"};
+
+// The file a first start and close writes.
+QByteArray defaultFile() {
+    QStringList lines{"[Form]",          "Position.X=190", "Position.Y=106", "[Font]",
+                      "UserTag.Count=0", "[Seikei]",       "Tags.Count=8"};
+    for (int i = 0; i < designedTags.size(); ++i)
+        lines << QStringLiteral("Tags.%1=%2").arg(i).arg(designedTags[i]);
+    lines << QStringList{"[Image]",     "Path1=1",      "Path2=0",   "Server.Count=0", "[Link]",
+                         "Url.Count=0", "Mail.Count=0", "[Propaty]", "RecTag=1",       "Alt=0"};
+    return crlf(lines);
+}
+
+// How often a radio button became selected, which is when its click handler runs.
+int selections(const QSignalSpy& spy) {
+    int n = 0;
+    for (const QList<QVariant>& args : spy)
+        n += args.at(0).toBool() ? 1 : 0;
+    return n;
+}
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+
+private:
+    struct rlimit saved_;
+    void (*handler_)(int);
+};
+
+} // namespace
+
+class TestSettingsFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir config_;
+    QTemporaryDir runtime_;
+    QTemporaryDir* dir_ = nullptr;
+    QString path_;
+    TForm1* form = nullptr;
+    QStringList errors;
+
+    void put(const QByteArray& bytes) {
+        QFile f(path_);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray contents() const {
+        QFile f(path_);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void close() {
+        TCloseAction action = TCloseAction::caHide;
+        form->FormClose(form, action);
+        QCOMPARE(action, TCloseAction::caHide);
+    }
+
+private slots:
+    void initTestCase() {
+        // The per-user configuration directory of these tests, and a runtime directory of their
+        // own, so another test's window is not taken for a running copy.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        dialogs() = realDialogs();
+        dialogs().showError = [this](QWidget*, const QString&, const QString& message) {
+            errors.append(message);
+        };
+    }
+    void init() {
+        errors.clear();
+        dir_ = new QTemporaryDir;
+        QVERIFY(dir_->isValid());
+        path_ = dir_->filePath(QStringLiteral("Mirelo.ini"));
+        form = new TForm1;
+        QVERIFY(errors.isEmpty());
+        form->IniStore1->setFileName(path_);
+    }
+    void cleanup() {
+        delete form;
+        form = nullptr;
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void firstStartKeepsDesignAndCloseWritesDefaultFile() {
+        form->FormCreate(form);
+        QVERIFY(!QFile::exists(path_));
+        QCOMPARE(form->pos(), QPoint(190, 106));
+        QCOMPARE(itemsOf(form->ListBox1), designedTags);
+        QVERIFY(form->RadioButton1->isChecked());
+        QVERIFY(!form->RadioButton2->isChecked());
+        QVERIFY(form->CheckBox8->isChecked());
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 0);
+        close();
+        QCOMPARE(contents(), defaultFile());
+        // Closing again writes the same file again.
+        close();
+        QCOMPARE(contents(), defaultFile());
+    }
+
+    void windowsFileLoadsAndSavesUnchanged() {
+        const QByteArray file = crlf({"[Form]",
+                                      "Position.X=300",
+                                      "Position.Y=-20",
+                                      "[Font]",
+                                      "UserTag.Count=2",
+                                      "UserTag.0=<font size=4 >見本だよ♪</font>",
+                                      "UserTag.1=",
+                                      "[Seikei]",
+                                      "Tags.Count=1",
+                                      "Tags.0=<b>太字</b>",
+                                      "[Image]",
+                                      "Path1=0",
+                                      "Path2=1",
+                                      "Server.Count=1",
+                                      "Server.0=http://example.jp/画像/",
+                                      "[Link]",
+                                      "Url.Count=1",
+                                      "Url.0=http://example.jp/",
+                                      "Mail.Count=1",
+                                      "Mail.0=someone@example.jp",
+                                      "[Propaty]",
+                                      "RecTag=0",
+                                      "Alt=2"});
+        put(file);
+        form->ComboBox3->setEditText(QStringLiteral("typed"));
+        form->FormCreate(form);
+        QCOMPARE(form->pos(), QPoint(300, -20));
+        QCOMPARE(itemsOf(form->ComboBox3), (QStringList{"<font size=4 >見本だよ♪</font>", ""}));
+        QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("typed"));
+        QCOMPARE(itemsOf(form->ListBox1), QStringList{"<b>太字</b>"});
+        QVERIFY(!form->RadioButton1->isChecked());
+        QVERIFY(form->RadioButton2->isChecked());
+        QCOMPARE(itemsOf(form->ComboBox2), QStringList{"http://example.jp/画像/"});
+        QCOMPARE(itemsOf(form->ComboBox4), QStringList{"http://example.jp/"});
+        QCOMPARE(itemsOf(form->ComboBox5), QStringList{"someone@example.jp"});
+        QVERIFY(!form->CheckBox8->isChecked());
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 2);
+        close();
+        QCOMPARE(contents(), file);
+    }
+
+    // A null text: the key is missing.
+    void pathChoice_data() {
+        QTest::addColumn<bool>("secondAtStart");
+        QTest::addColumn<QString>("path1");
+        QTest::addColumn<QString>("path2");
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<int>("firstClicks");
+        QTest::addColumn<int>("secondClicks");
+        const QString missing;
+        QTest::newRow("1 0 changes nothing") << false << "1"
+                                             << "0" << true << false << 0 << 0;
+        QTest::newRow("0 0 selects neither") << false << "0"
+                                             << "0" << false << false << 0 << 0;
+        QTest::newRow("1 1 selects the second") << false << "1"
+                                                << "1" << false << true << 0 << 1;
+        QTest::newRow("0 1 selects the second") << false << "0"
+                                                << "1" << false << true << 0 << 1;
+        QTest::newRow("both missing") << false << missing << missing << true << false << 0 << 0;
+        QTest::newRow("0, second missing") << false << "0" << missing << false << false << 0 << 0;
+        QTest::newRow("not numbers") << false << "x"
+                                     << "y" << true << false << 0 << 0;
+        // Path2 is read after Path1 is applied, with the state that left as its default.
+        QTest::newRow("1 clears a selected second")
+            << true << "1" << missing << true << false << 1 << 0;
+    }
+    void pathChoice() {
+        QFETCH(bool, secondAtStart);
+        QFETCH(QString, path1);
+        QFETCH(QString, path2);
+        QFETCH(bool, first);
+        QFETCH(bool, second);
+        QFETCH(int, firstClicks);
+        QFETCH(int, secondClicks);
+        QStringList lines{"[Image]"};
+        if (!path1.isNull())
+            lines << "Path1=" + path1;
+        if (!path2.isNull())
+            lines << "Path2=" + path2;
+        put(crlf(lines));
+        if (secondAtStart)
+            form->RadioButton2->setChecked(true);
+        QSignalSpy spy1(form->RadioButton1, &QRadioButton::toggled);
+        QSignalSpy spy2(form->RadioButton2, &QRadioButton::toggled);
+        form->FormCreate(form);
+        QCOMPARE(form->RadioButton1->isChecked(), first);
+        QCOMPARE(form->RadioButton2->isChecked(), second);
+        QCOMPARE(selections(spy1), firstClicks);
+        QCOMPARE(selections(spy2), secondClicks);
+    }
+
+    void altChoice_data() {
+        QTest::addColumn<QString>("alt");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("above the last item") << "5" << 2;
+        QTest::newRow("none") << "-1" << -1;
+        QTest::newRow("below none") << "-3" << -1;
+        QTest::newRow("not a number") << "abc" << 0;
+        QTest::newRow("missing") << QString() << 0;
+    }
+    void altChoice() {
+        QFETCH(QString, alt);
+        QFETCH(int, expected);
+        put(alt.isNull() ? crlf({"[Propaty]", "RecTag=1"}) : crlf({"[Propaty]", "Alt=" + alt}));
+        form->FormCreate(form);
+        QCOMPARE(form->RadioGroup1->ItemIndex(), expected);
+    }
+
+    void partialFileChangesOnlyItsEntries() {
+        put(crlf({"[Seikei]", "Tags.Count=0"}));
+        form->FormCreate(form);
+        QCOMPARE(form->ListBox1->count(), 0);
+        QCOMPARE(form->pos(), QPoint(190, 106));
+        QVERIFY(form->RadioButton1->isChecked());
+        QVERIFY(form->CheckBox8->isChecked());
+        QCOMPARE(form->RadioGroup1->ItemIndex(), 0);
+        QCOMPARE(form->ComboBox3->count(), 0);
+    }
+
+    void placeOffTheScreenIsApplied() {
+        put(crlf({"[Form]", "Position.X=-3000", "Position.Y=40000"}));
+        form->FormCreate(form);
+        QCOMPARE(form->pos(), QPoint(-3000, 40000));
+    }
+
+    void shrunkListLeavesOldEntries() {
+        put(crlf({"[Link]", "Url.Count=3", "Url.0=a", "Url.1=b", "Url.2=c"}));
+        form->FormCreate(form);
+        QCOMPARE(form->ComboBox4->count(), 3);
+        form->ComboBox4->removeItem(1);
+        close();
+        QVERIFY(contents().contains("[Link]\r\nUrl.Count=2\r\nUrl.0=a\r\nUrl.1=c\r\nUrl.2=c\r\n"
+                                    "Mail.Count=0\r\n"));
+        setItems(form->ComboBox4, {});
+        form->FormCreate(form);
+        QCOMPARE(itemsOf(form->ComboBox4), (QStringList{"a", "c"}));
+    }
+
+    void failedCloseKeepsFileAndWindow() {
+        put(defaultFile());
+        form->FormCreate(form);
+        for (int i = 0; i < 100; ++i)
+            form->ComboBox4->addItem(QStringLiteral("http://example.jp/%1").arg(i));
+        const QString message = path_ + QStringLiteral(" に書き込めません");
+        QString thrown;
+        bool closed = true;
+        {
+            const FileSizeLimit limit(256); // as on a full disk
+            try {
+                close();
+            } catch (const EIniStoreError& e) {
+                thrown = QString::fromUtf8(e.what());
+            }
+            closed = form->close();
+        }
+        QCOMPARE(thrown, message);
+        QCOMPARE(contents(), defaultFile());
+        QVERIFY(!closed);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().startsWith(message));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Mirelo.ini"});
+        // The next attempt saves the whole file.
+        QVERIFY(form->close());
+        QVERIFY(contents().contains("Url.Count=100\r\n"));
+    }
+
+    void fileBesideTheProgramWhateverTheWorkingDirectory() {
+        delete form; // one window at a time
+        form = nullptr;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        form = new TForm1;
+        QDir::setCurrent(cwd);
+        QCOMPARE(form->IniStore1->FullPath(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/Test_settingsfile.ini"));
+    }
+
+    void location_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("writable, no file") << false << true << false;
+        QTest::newRow("writable, file") << true << true << false;
+        QTest::newRow("read-only, file") << true << false << false;
+        QTest::newRow("read-only, no file") << false << false << true;
+    }
+    void location() {
+        QFETCH(bool, exists);
+        QFETCH(bool, writable);
+        QFETCH(bool, moves);
+        const QString name = QStringLiteral("LocationRule.ini");
+        const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
+        const QString user = config_.path() + u'/' + name;
+        if (exists) {
+            QFile f(beside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QStringList asked;
+        TIniStore store;
+        store.setDefaultDir(ddApplication);
+        store.setFileName(name);
+        useWritableSettingsLocation(store, [&](const QString& dir) {
+            asked << dir;
+            return writable;
+        });
+        QFile::remove(beside);
+        QCOMPARE(store.FullPath(), moves ? user : beside);
+        if (!exists)
+            QCOMPARE(asked, QStringList{QCoreApplication::applicationDirPath()});
+        if (moves) {
+            store.WriteInteger("S", "K", 1);
+            QCOMPARE(store.ReadInteger("S", "K", 0), 1);
+            QFile::remove(user);
+        }
+    }
+
+    void locationOfNamedFilesNeverMoves() {
+        TIniStore store;
+        store.setFileName(path_);
+        useWritableSettingsLocation(store, [](const QString&) { return false; });
+        QCOMPARE(store.FullPath(), path_);
+        store.setFileName(QStringLiteral("bare.ini"));
+        store.setDefaultDir(ddNone);
+        useWritableSettingsLocation(store, [](const QString&) { return false; });
+        QCOMPARE(store.FullPath(), QStringLiteral("bare.ini"));
+    }
+
+    void directoryWritableOnDisk() {
+        QVERIFY(directoryWritable(dir_->path()));
+        QVERIFY(!directoryWritable(dir_->filePath("missing")));
+    }
+
+    void valuesRoundTrip() {
+        SettingsValues saved;
+        saved.position = QPoint(-1, 2);
+        saved.userTag = QStringList{" lead", "trail ", "\"q\"", ""};
+        saved.tags = QStringList{"<p>段落</p>"};
+        saved.server = QStringList{"http://a/", "http://b/"};
+        saved.url = QStringList{"u"};
+        saved.mail = QStringList{"m@x", "n@y", "o@z"};
+        saved.path1 = false;
+        saved.path2 = true;
+        saved.recTag = false;
+        saved.alt = -1;
+        TIniStore store;
+        store.setFileName(path_);
+        saveSettings(store, saved);
+
+        SettingsValues loaded;
+        loaded.tags = designedTags;
+        QVERIFY(loadSettings(store, loaded));
+        QCOMPARE(loaded.position, saved.position);
+        for (SettingsList list : {SettingsList::UserTag, SettingsList::Tags, SettingsList::Server,
+                                  SettingsList::Url, SettingsList::Mail})
+            QCOMPARE(loaded.Items(list), saved.Items(list));
+        QCOMPARE(loaded.path1, saved.path1);
+        QCOMPARE(loaded.path2, saved.path2);
+        QCOMPARE(loaded.recTag, saved.recTag);
+        QCOMPARE(loaded.alt, saved.alt);
+
+        QFile::remove(path_);
+        SettingsValues untouched;
+        QVERIFY(!loadSettings(store, untouched));
+        QCOMPARE(untouched.position, QPoint(190, 106));
+    }
+};
+
+QTEST_MAIN(TestSettingsFile)
+#include "test_SettingsFile.moc"
