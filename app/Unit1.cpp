@@ -63,7 +63,7 @@ TForm1::TForm1(QWidget* parent)
 
     // The components finish loading in creation order, then the creation handler runs.
     IniStore1->Loaded();
-    runHandler(this, [this] { SingleInstance1->Loaded(); });
+    SingleInstance1->Loaded();
     runHandler(this, [this] { FormCreate(this); });
 }
 

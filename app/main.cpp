@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <memory>
+
 QPixmap programPicture();
 
 namespace {
@@ -36,8 +38,15 @@ int main(int argc, char* argv[]) {
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
 
-    TForm1 Form1;
-    if (!Form1.isSecondCopy())
-        Form1.show();
+    // A failure while the window is being built ends the start-up with its message.
+    std::unique_ptr<TForm1> Form1;
+    try {
+        Form1 = std::make_unique<TForm1>();
+    } catch (const std::exception& e) {
+        showApplicationError(nullptr, QString::fromUtf8(e.what()));
+        return 1;
+    }
+    if (!Form1->isSecondCopy())
+        Form1->show();
     return QApplication::exec();
 }
