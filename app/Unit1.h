@@ -195,6 +195,8 @@ private:
     QString copyOut(QLineEdit* field);
     void comboEnterToAdd(QComboBox* box, QChar& key);
     void comboDelete(QComboBox* box);
+    // Typing into a history box, and leaving it, selects no entry and changes no text.
+    void keepTypedText(QComboBox* box);
     void decorationClick(QCheckBox* box, int weight);
     void spacingClick(QCheckBox* box, QLineEdit* field, const QString& name);
 

@@ -94,11 +94,8 @@ void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
 
 void TForm1::Button11Click(QObject*) {
     const int index = selectedIndex(ListBox1);
-    if (index >= 0) {
+    if (index >= 0)
         delete ListBox1->takeItem(index);
-        // Qt would carry the selection over to a neighbour; a deleted entry leaves none.
-        ListBox1->clearSelection();
-    }
     Edit6->setFocus();
 }
 

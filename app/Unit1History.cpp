@@ -47,6 +47,13 @@ void TForm1::comboEnterToAdd(QComboBox* box, QChar& key) {
     appendEntry(box, text);
 }
 
+void TForm1::keepTypedText(QComboBox* box) {
+    // Qt picks the entry that equals the typed text when editing ends (Enter, or the focus
+    // leaving), which would run the box's pick handler and retype the text in the entry's case.
+    // Only a choice from the list or a step with the arrow keys is a pick here.
+    QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+}
+
 void TForm1::comboDelete(QComboBox* box) {
     // The entry goes by the list's selection, not by the text in the box.
     const int index = box->currentIndex();

@@ -84,6 +84,7 @@ void TForm1::buildImagePage() {
 }
 
 void TForm1::wireImagePage() {
+    keepTypedText(ComboBox2);
     connect(Button6, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button6Click, Button6));
     connect(Edit8, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit8Change, Edit8));
     connect(Edit13, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit13Change, Edit13));

@@ -48,6 +48,8 @@ void TForm1::buildLinkPage() {
 }
 
 void TForm1::wireLinkPage() {
+    keepTypedText(ComboBox4);
+    keepTypedText(ComboBox5);
     connect(Button12, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button12Click, Button12));
     connect(Button13, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button13Click, Button13));
     onKeyPress(ComboBox4, [this](QObject* sender, QChar& key) {

@@ -1,0 +1,999 @@
+// The formatting, image and link pages end to end, the copy buttons of every page and the history
+// lists, on the real window with the clipboard of the offscreen platform.
+
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Unit1.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+const QString indexError = QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)");
+const QChar enter(13);
+
+QStringList initialSamples() {
+    return {"<p>段落</p>",
+            "<big>フォント大</big>",
+            "<small>フォント小</small>",
+            "<nobr>改行しない</nobr>",
+            "<marquee>流れる文字</marquee>",
+            "<pre>そのまま表示する</pre>",
+            "<caption>タイトルを表示する</caption>",
+            "<center>中央揃え</center>"};
+}
+} // namespace
+
+class TestUnit1Pages : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Copy-out and the font tag history.
+    void copyOut_data();
+    void copyOut();
+    void fontHistory_data();
+    void fontHistory();
+    void fontHistoryEntryIsNotSelected();
+
+    // Enter and DELETE on the combo boxes.
+    void comboEnter_data();
+    void comboEnter();
+    void comboEnterByKeyboard();
+    void comboEnterOnHeldTextPicksNothing();
+    void comboRefusingEntryReportsError();
+    void comboDelete_data();
+    void comboDelete();
+
+    // Formatting page.
+    void sampleEnter_data();
+    void sampleEnter();
+    void sampleEnterByKeyboard();
+    void sampleDelete_data();
+    void sampleDelete();
+    void doubleClickHandsEntryOver_data();
+    void doubleClickHandsEntryOver();
+    void doubleClickOnEmptyArea();
+    void doubleClickWithoutSelection_data();
+    void doubleClickWithoutSelection();
+    void editsInOutputNeverChangeList();
+
+    // Image page.
+    void imageComposer_data();
+    void imageComposer();
+    void emptySourceKeepsOutput();
+    void browse_data();
+    void browse();
+    void browseRunsComposerThroughChanges();
+    void browseSameFileAgainRebuilds();
+    void browseCancelled();
+    void browseWithNeitherRadioSelected();
+    void pathChoice();
+    void pathChoiceBeforeBrowse();
+    void serverPick();
+    void serverPickWithEmptySource();
+    void typingIntoServerListChangesNothing();
+
+    // Link page.
+    void links_data();
+    void links();
+    void linkRepeatedAndSwitched();
+    void linkIgnoresPickUntilClicked();
+
+private:
+    TForm1* form = nullptr;
+    QStringList errors;
+    QList<std::optional<QString>> fileAnswers;
+    QStringList filesAsked;
+    QStringList filtersAsked;
+    QTemporaryDir dir;
+
+    QString writeFile(const QString& relative, qint64 size);
+    void showPage(QWidget* page);
+    QPoint pointOfRow(int row);
+    void doubleClickAt(const QPoint& at);
+    void browse(const std::optional<QString>& answer);
+    QComboBox* comboByName(const QString& name);
+};
+
+void TestUnit1Pages::initTestCase() {
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(dir.isValid());
+}
+
+void TestUnit1Pages::init() {
+    errors.clear();
+    fileAnswers.clear();
+    filesAsked.clear();
+    filtersAsked.clear();
+    dialogs() = realDialogs();
+    dialogs().showError = [this](QWidget*, const QString&, const QString& message) {
+        errors.append(message);
+    };
+    dialogs().openFile = [this](QWidget*, const QString& filter,
+                                const QString& lastFile) -> std::optional<QString> {
+        filtersAsked.append(filter);
+        filesAsked.append(lastFile);
+        if (fileAnswers.isEmpty())
+            return std::nullopt;
+        return fileAnswers.takeFirst();
+    };
+    form = new TForm1;
+}
+
+void TestUnit1Pages::cleanup() {
+    delete form;
+    form = nullptr;
+    QVERIFY2(fileAnswers.isEmpty(), "a browse that the test expected did not happen");
+}
+
+QString TestUnit1Pages::writeFile(const QString& relative, qint64 size) {
+    const QString path = dir.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write(QByteArray(int(size), '\0'));
+    return path;
+}
+
+void TestUnit1Pages::showPage(QWidget* page) {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->PageControl1->setCurrentWidget(page);
+}
+
+QPoint TestUnit1Pages::pointOfRow(int row) {
+    form->ListBox1->scrollToItem(form->ListBox1->item(row));
+    return form->ListBox1->visualItemRect(form->ListBox1->item(row)).center();
+}
+
+// A user's double-click: press, release, press, double-click, release.
+void TestUnit1Pages::doubleClickAt(const QPoint& at) {
+    QWidget* viewport = form->ListBox1->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+
+void TestUnit1Pages::browse(const std::optional<QString>& answer) {
+    fileAnswers.append(answer);
+    form->Button6->click();
+}
+
+QComboBox* TestUnit1Pages::comboByName(const QString& name) {
+    return form->findChild<QComboBox*>(name);
+}
+
+// --- Copy-out and the font tag history ---------------------------------------------------------
+
+void TestUnit1Pages::copyOut_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+
+    const QList<QPair<QString, QString>> pages{
+        {"Edit1", "Button3"}, {"Edit7", "Button4"}, {"Edit12", "Button8"}, {"Edit5", "Button5"}};
+    for (const auto& [field, button] : pages) {
+        QTest::addRow("%s tag", qPrintable(field))
+            << field << button << "<img src=\"C:/My Pictures/猫.gif\" alt=\"5120Byte\">";
+        QTest::addRow("%s empty", qPrintable(field)) << field << button << "";
+        QTest::addRow("%s markup-like", qPrintable(field))
+            << field << button << "<b>&amp; \"x\"</b>　ｱｲｳ";
+    }
+}
+
+void TestUnit1Pages::copyOut() {
+    QFETCH(QString, field);
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    auto* edit = form->findChild<QLineEdit*>(field);
+    auto* copy = form->findChild<QPushButton*>(button);
+    QVERIFY(edit && copy);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("held before"));
+
+    edit->setText(text);
+    copy->click();
+
+    QCOMPARE(clipboard->text(), text);
+    QVERIFY(clipboard->mimeData()->hasText());
+    QVERIFY(!clipboard->mimeData()->hasHtml());
+    QVERIFY(edit->text().isEmpty());
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::fontHistory_data() {
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<QStringList>("after");
+
+    const QString tag = "<font size=4 ><b>見本だよ♪</b></font>";
+    QTest::newRow("first tag") << true << QStringList{} << QStringList{tag} << QStringList{tag};
+    QTest::newRow("appended last")
+        << true << QStringList{"a", "b"} << QStringList{tag} << QStringList{"a", "b", tag};
+    QTest::newRow("same tag twice")
+        << true << QStringList{} << QStringList{tag, tag} << QStringList{tag};
+    QTest::newRow("other letter case")
+        << true << QStringList{"ABC"} << QStringList{"abc"} << QStringList{"ABC"};
+    QTest::newRow("width differs")
+        << true << QStringList{"ABC"} << QStringList{"ＡＢＣ"} << QStringList{"ABC", "ＡＢＣ"};
+    QTest::newRow("empty copy") << true << QStringList{"a"} << QStringList{""} << QStringList{"a"};
+    QTest::newRow("option cleared")
+        << false << QStringList{"a"} << QStringList{tag} << QStringList{"a"};
+    QTest::newRow("loaded duplicates refuse")
+        << true << QStringList{"Abc", "ABC"} << QStringList{"aBc"} << QStringList{"Abc", "ABC"};
+}
+
+void TestUnit1Pages::fontHistory() {
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, copies);
+    QFETCH(QStringList, after);
+    form->CheckBox8->setChecked(ticked);
+    setItems(form->ComboBox3, before);
+    for (const QString& text : copies) {
+        form->Edit1->setText(text);
+        form->Button3->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        QVERIFY(form->Edit1->text().isEmpty());
+    }
+    QCOMPARE(itemsOf(form->ComboBox3), after);
+}
+
+void TestUnit1Pages::fontHistoryEntryIsNotSelected() {
+    // The real font page: pick size 4, copy, and copy again at once.
+    form->ComboBox1->setCurrentIndex(4);
+    form->ComboBox1->activated(4);
+    const QString tag = form->Edit1->text();
+    QCOMPARE(tag, QStringLiteral("<font size=4 >見本だよ♪</font>"));
+    form->Button3->click();
+    QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
+    // Being added selects nothing and shows nothing, so DELETE right after removes nothing.
+    QCOMPARE(form->ComboBox3->currentIndex(), -1);
+    QVERIFY(form->ComboBox3->currentText().isEmpty());
+    form->Button3->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
+    form->Button10->click();
+    QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
+}
+
+// --- Enter and DELETE on the combo boxes --------------------------------------------------------
+
+void TestUnit1Pages::comboEnter_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("key");
+    QTest::addColumn<bool>("added");
+
+    for (const char* box : {"ComboBox2", "ComboBox4", "ComboBox5"}) {
+        QTest::addRow("%s new text", box)
+            << box << QStringList{"x"} << "http://a/b.gif" << enter << true;
+        QTest::addRow("%s into empty list", box) << box << QStringList{} << "a" << enter << true;
+        QTest::addRow("%s empty text", box) << box << QStringList{"x"} << "" << enter << false;
+        QTest::addRow("%s held in other case", box)
+            << box << QStringList{"x", "http://A/"} << "HTTP://a/" << enter << false;
+        QTest::addRow("%s loaded duplicates", box)
+            << box << QStringList{"abc", "ABC"} << "Abc" << enter << false;
+        QTest::addRow("%s width variant", box)
+            << box << QStringList{"abc"} << "ａｂｃ" << enter << true;
+        QTest::addRow("%s letter key", box) << box << QStringList{} << "a" << QChar(u'a') << false;
+        QTest::addRow("%s tab key", box) << box << QStringList{} << "a" << QChar(9) << false;
+    }
+}
+
+void TestUnit1Pages::comboEnter() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, before);
+    QFETCH(QString, text);
+    QFETCH(QChar, key);
+    QFETCH(bool, added);
+    QComboBox* combo = comboByName(box);
+    QVERIFY(combo);
+    setItems(combo, before);
+    combo->setEditText(text);
+
+    QChar k = key;
+    if (combo == form->ComboBox2)
+        form->ComboBox2KeyPress(combo, k);
+    else if (combo == form->ComboBox4)
+        form->ComboBox4KeyPress(combo, k);
+    else
+        form->ComboBox5KeyPress(combo, k);
+
+    QCOMPARE(k.isNull(), added);
+    if (!added)
+        QCOMPARE(k, key);
+    QCOMPARE(itemsOf(combo), added ? before + QStringList{text} : before);
+    QCOMPARE(combo->currentText(), text);
+}
+
+void TestUnit1Pages::comboEnterByKeyboard() {
+    showPage(form->TabSheet4);
+    form->ComboBox4->setFocus();
+    QTest::keyClicks(form->ComboBox4, QStringLiteral("index.html"));
+    QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
+    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("index.html"));
+    // Enter again on the same text, in other letters' case, adds nothing.
+    form->ComboBox4->setEditText(QStringLiteral("INDEX.HTML"));
+    QTest::keyClick(form->ComboBox4, Qt::Key_Enter);
+    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
+    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("INDEX.HTML"));
+    // So does a key other than Enter.
+    form->ComboBox4->setEditText(QStringLiteral("new"));
+    QTest::keyClick(form->ComboBox4, Qt::Key_Space);
+    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::comboEnterOnHeldTextPicksNothing() {
+    // Enter on a text the server list holds is no pick: the output field stays.
+    showPage(form->TabSheet3);
+    setItems(form->ComboBox2, {"http://a/1.gif", "http://a/2.gif"});
+    form->Edit12->setText(QStringLiteral("kept"));
+    form->ComboBox2->setFocus();
+    form->ComboBox2->setEditText(QStringLiteral("http://a/2.gif"));
+    QTest::keyClick(form->ComboBox2, Qt::Key_Return);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
+    QCOMPARE(itemsOf(form->ComboBox2), (QStringList{"http://a/1.gif", "http://a/2.gif"}));
+
+    // Nor is leaving the box with a text that equals an entry in other letters' case.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    form->ComboBox2->setFocus();
+    form->ComboBox2->setEditText(QStringLiteral("HTTP://A/1.GIF"));
+    form->Edit8->setFocus();
+    QVERIFY(!form->ComboBox2->hasFocus());
+    QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("HTTP://A/1.GIF"));
+    QCOMPARE(form->ComboBox2->currentIndex(), -1);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
+    // So DELETE finds no selection and only empties the text.
+    form->Button9->click();
+    QCOMPARE(itemsOf(form->ComboBox2), (QStringList{"http://a/1.gif", "http://a/2.gif"}));
+}
+
+void TestUnit1Pages::comboRefusingEntryReportsError() {
+    setItems(form->ComboBox5, {"a@example.jp"});
+    form->ComboBox5->setMaxCount(1);
+    form->ComboBox5->setEditText(QStringLiteral("b@example.jp"));
+    QChar key = enter;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form->ComboBox5KeyPress(form->ComboBox5, key));
+    // The key was swallowed already; the list keeps its entries.
+    QVERIFY(key.isNull());
+    QCOMPARE(itemsOf(form->ComboBox5), QStringList{"a@example.jp"});
+
+    // Through the keyboard the failure reaches the error box.
+    QTest::keyClick(form->ComboBox5, Qt::Key_Return);
+    QCOMPARE(errors, QStringList{"行を挿入できません."});
+    QCOMPARE(form->ComboBox5->currentText(), QStringLiteral("b@example.jp"));
+}
+
+void TestUnit1Pages::comboDelete_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");
+
+    const QStringList three{"a", "b", "c"};
+    const QList<QPair<const char*, const char*>> pairs{{"ComboBox2", "Button9"},
+                                                       {"ComboBox3", "Button10"},
+                                                       {"ComboBox4", "Button14"},
+                                                       {"ComboBox5", "Button15"}};
+    for (const auto& [box, button] : pairs) {
+        QTest::addRow("%s picked middle", box) << box << button << 1 << "" << QStringList{"a", "c"};
+        QTest::addRow("%s picked last", box) << box << button << 2 << "" << QStringList{"a", "b"};
+        QTest::addRow("%s nothing picked", box) << box << button << -1 << "typed" << three;
+        QTest::addRow("%s picked then typed over", box)
+            << box << button << 0 << "c" << QStringList{"b", "c"};
+    }
+}
+
+void TestUnit1Pages::comboDelete() {
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    QFETCH(int, pick);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    QComboBox* combo = comboByName(box);
+    auto* del = form->findChild<QPushButton*>(button);
+    QVERIFY(combo && del);
+    setItems(combo, {"a", "b", "c"});
+    combo->setCurrentIndex(pick);
+    if (!typed.isEmpty())
+        combo->setEditText(typed);
+
+    del->click();
+
+    QCOMPARE(itemsOf(combo), after);
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(combo->currentText().isEmpty());
+    // A second DELETE finds no selection and removes nothing more.
+    del->click();
+    QCOMPARE(itemsOf(combo), after);
+    QVERIFY(errors.isEmpty());
+}
+
+// --- Formatting page ----------------------------------------------------------------------------
+
+void TestUnit1Pages::sampleEnter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("key");
+    QTest::addColumn<bool>("added");
+
+    QTest::newRow("new tag") << "<h1>見出し</h1>" << enter << true;
+    QTest::newRow("not a tag") << "ただの文" << enter << true;
+    QTest::newRow("held in other case") << "<P>段落</P>" << enter << false;
+    QTest::newRow("held exactly") << "<center>中央揃え</center>" << enter << false;
+    QTest::newRow("katakana of held entry") << "<p>ダンラク</p>" << enter << true;
+    QTest::newRow("empty") << "" << enter << false;
+    QTest::newRow("other key") << "<h1>見出し</h1>" << QChar(u'x') << false;
+}
+
+void TestUnit1Pages::sampleEnter() {
+    QFETCH(QString, text);
+    QFETCH(QChar, key);
+    QFETCH(bool, added);
+    form->Edit6->setText(text);
+    QChar k = key;
+    form->Edit6KeyPress(form->Edit6, k);
+    QCOMPARE(k.isNull(), added);
+    QCOMPARE(itemsOf(form->ListBox1),
+             added ? initialSamples() + QStringList{text} : initialSamples());
+    QCOMPARE(form->Edit6->text(), added ? QString() : text);
+}
+
+void TestUnit1Pages::sampleEnterByKeyboard() {
+    showPage(form->TabSheet2);
+    form->Edit6->setFocus();
+    QTest::keyClicks(form->Edit6, QStringLiteral("<h2>sub</h2>"));
+    QSignalSpy returnPressed(form->Edit6, &QLineEdit::returnPressed);
+    QTest::keyClick(form->Edit6, Qt::Key_Return);
+    QCOMPARE(form->ListBox1->count(), 9);
+    QCOMPARE(form->ListBox1->item(8)->text(), QStringLiteral("<h2>sub</h2>"));
+    QVERIFY(form->Edit6->text().isEmpty());
+    QCOMPARE(returnPressed.count(), 0); // swallowed
+    // A duplicate stays in the field and the key goes on.
+    QTest::keyClicks(form->Edit6, QStringLiteral("<H2>SUB</h2>"));
+    QTest::keyClick(form->Edit6, Qt::Key_Return);
+    QCOMPARE(form->ListBox1->count(), 9);
+    QCOMPARE(form->Edit6->text(), QStringLiteral("<H2>SUB</h2>"));
+    QCOMPARE(returnPressed.count(), 1);
+}
+
+void TestUnit1Pages::sampleDelete_data() {
+    QTest::addColumn<int>("pick");
+    QTest::addColumn<QStringList>("after");
+
+    QStringList withoutFirst = initialSamples();
+    withoutFirst.removeFirst();
+    QStringList withoutFifth = initialSamples();
+    withoutFifth.removeAt(4);
+    QStringList withoutLast = initialSamples();
+    withoutLast.removeLast();
+    QTest::newRow("first") << 0 << withoutFirst;
+    QTest::newRow("fifth") << 4 << withoutFifth;
+    QTest::newRow("last") << 7 << withoutLast;
+    QTest::newRow("nothing selected") << -1 << initialSamples();
+}
+
+void TestUnit1Pages::sampleDelete() {
+    QFETCH(int, pick);
+    QFETCH(QStringList, after);
+    showPage(form->TabSheet2);
+    form->Button4->setFocus();
+    if (pick >= 0)
+        form->ListBox1->item(pick)->setSelected(true);
+    form->Button11->click();
+    QCOMPARE(itemsOf(form->ListBox1), after);
+    QCOMPARE(selectedIndex(form->ListBox1), -1);
+    QCOMPARE(form->focusWidget(), form->Edit6);
+}
+
+void TestUnit1Pages::doubleClickHandsEntryOver_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("first") << 0 << "<p>段落</p>";
+    QTest::newRow("eighth") << 7 << "<center>中央揃え</center>";
+}
+
+void TestUnit1Pages::doubleClickHandsEntryOver() {
+    QFETCH(int, row);
+    QFETCH(QString, entry);
+    showPage(form->TabSheet2);
+    doubleClickAt(pointOfRow(row));
+    QCOMPARE(form->Edit7->text(), entry);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::doubleClickOnEmptyArea() {
+    // A short list leaves an empty area below its entries.
+    setItems(form->ListBox1, {"<p>段落</p>", "<big>フォント大</big>", "<small>フォント小</small>"});
+    showPage(form->TabSheet2);
+    const QPoint empty(10, form->ListBox1->viewport()->height() - 3);
+    QVERIFY(!form->ListBox1->itemAt(empty));
+
+    // No entry selected since start: the index error, and Edit7 keeps its text.
+    doubleClickAt(empty);
+    QCOMPARE(errors, QStringList{indexError});
+    QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
+
+    // A click below the entries selects none of them, so the double-click there reports the
+    // same error even when an entry was selected before.
+    doubleClickAt(pointOfRow(2));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<small>フォント小</small>"));
+    doubleClickAt(empty);
+    QCOMPARE(errors, (QStringList{indexError, indexError}));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<small>フォント小</small>"));
+    QCOMPARE(itemsOf(form->ListBox1).size(), 3);
+}
+
+void TestUnit1Pages::doubleClickWithoutSelection_data() {
+    QTest::addColumn<bool>("emptyList");
+    QTest::addColumn<bool>("deleteSelected");
+
+    QTest::newRow("nothing selected since start") << false << false;
+    QTest::newRow("selected entry deleted") << false << true;
+    QTest::newRow("empty list") << true << false;
+}
+
+void TestUnit1Pages::doubleClickWithoutSelection() {
+    QFETCH(bool, emptyList);
+    QFETCH(bool, deleteSelected);
+    if (emptyList)
+        setItems(form->ListBox1, {});
+    if (deleteSelected) {
+        form->ListBox1->item(3)->setSelected(true);
+        form->Button11->click();
+    }
+    form->Edit7->setText(QStringLiteral("edited"));
+
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, form->ListBox1DblClick(form->ListBox1));
+    try {
+        form->ListBox1DblClick(form->ListBox1);
+    } catch (const std::out_of_range& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), indexError);
+    }
+    QCOMPARE(form->Edit7->text(), QStringLiteral("edited"));
+}
+
+void TestUnit1Pages::editsInOutputNeverChangeList() {
+    showPage(form->TabSheet2);
+    doubleClickAt(pointOfRow(1));
+    form->Edit7->setText(QStringLiteral("<big>自分の文</big>"));
+    doubleClickAt(pointOfRow(1));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
+    QCOMPARE(itemsOf(form->ListBox1), initialSamples());
+
+    // An entry that the user added is handed over unchanged, and copy-out takes the field.
+    form->Edit6->setText(QStringLiteral(" 自由な\"文\" "));
+    QChar key = enter;
+    form->Edit6KeyPress(form->Edit6, key);
+    doubleClickAt(pointOfRow(8));
+    QCOMPARE(form->Edit7->text(), QStringLiteral(" 自由な\"文\" "));
+    form->Button4->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(" 自由な\"文\" "));
+    QVERIFY(form->Edit7->text().isEmpty());
+}
+
+// --- Image page ---------------------------------------------------------------------------------
+
+void TestUnit1Pages::imageComposer_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("steps"); // h, v, b: click the box; a: type the alternative text
+    QTest::addColumn<QString>("alt");
+    QTest::addColumn<QString>("tag");
+
+    QTest::newRow("source only") << "cat.gif"
+                                 << ""
+                                 << ""
+                                 << "<img src=\"cat.gif\">";
+    QTest::newRow("web address") << "http://example.com/a.png"
+                                 << ""
+                                 << ""
+                                 << "<img src=\"http://example.com/a.png\">";
+    QTest::newRow("quote in source") << "a\"b.gif"
+                                     << ""
+                                     << ""
+                                     << "<img src=\"a\"b.gif\">";
+    QTest::newRow("quote in alt") << "a.gif"
+                                  << "a"
+                                  << "say \"hi\""
+                                  << "<img src=\"a.gif\" alt=\"say \"hi\"\">";
+    QTest::newRow("backslashes and spaces typed") << "C:\\My Pictures\\cat.gif"
+                                                  << ""
+                                                  << ""
+                                                  << "<img src=\"C:\\My Pictures\\cat.gif\">";
+    QTest::newRow("hspace border alt")
+        << "C:/pics/cat.gif"
+        << "hba"
+        << "5120Byte"
+        << "<img src=\"C:/pics/cat.gif\" hspace=\"1\" border=\"1\" alt=\"5120Byte\">";
+    QTest::newRow("border ticked and unticked") << "cat.gif"
+                                                << "hbb"
+                                                << ""
+                                                << "<img src=\"cat.gif\" hspace=\"1\">";
+    QTest::newRow("all unticked again") << "cat.gif"
+                                        << "hvbahvb"
+                                        << "x"
+                                        << "<img src=\"cat.gif\" alt=\"x\">";
+
+    // Every order of ticking the three boxes and typing the alternative text.
+    QString steps = QStringLiteral("abhv");
+    do {
+        QTest::addRow("order %s", qPrintable(steps))
+            << "cat.gif" << steps << "猫"
+            << "<img src=\"cat.gif\" hspace=\"1\" vspace=\"1\" border=\"1\" alt=\"猫\">";
+    } while (std::next_permutation(steps.begin(), steps.end()));
+}
+
+void TestUnit1Pages::imageComposer() {
+    QFETCH(QString, source);
+    QFETCH(QString, steps);
+    QFETCH(QString, alt);
+    QFETCH(QString, tag);
+    form->Edit8->setText(source);
+    for (QChar step : steps) {
+        switch (step.unicode()) {
+        case u'h':
+            form->CheckBox5->click();
+            break;
+        case u'v':
+            form->CheckBox6->click();
+            break;
+        case u'b':
+            form->CheckBox7->click();
+            break;
+        case u'a':
+            form->Edit13->setText(alt);
+            break;
+        }
+    }
+    QCOMPARE(form->Edit12->text(), tag);
+}
+
+void TestUnit1Pages::emptySourceKeepsOutput() {
+    form->Edit12->setText(QStringLiteral("kept"));
+    form->CheckBox5->click();
+    form->CheckBox7->click();
+    form->Edit13->setText(QStringLiteral("猫"));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
+    // The hidden state fields change all the same and count once a source is there.
+    QCOMPARE(form->Edit14->text(), QStringLiteral(" hspace=\"1\""));
+    QVERIFY(form->Edit15->text().isEmpty());
+    QCOMPARE(form->Edit16->text(), QStringLiteral(" border=\"1\""));
+    QCOMPARE(form->Edit17->text(), QStringLiteral(" alt=\"猫\""));
+    form->Edit8->setText(QStringLiteral("a.gif"));
+    QCOMPARE(form->Edit12->text(),
+             QStringLiteral("<img src=\"a.gif\" hspace=\"1\" border=\"1\" alt=\"猫\">"));
+    // Emptying the source by hand leaves the last tag.
+    form->Edit8->clear();
+    form->CheckBox6->click();
+    QCOMPARE(form->Edit12->text(),
+             QStringLiteral("<img src=\"a.gif\" hspace=\"1\" border=\"1\" alt=\"猫\">"));
+}
+
+void TestUnit1Pages::browse_data() {
+    QTest::addColumn<QString>("file"); // inside the test folder
+    QTest::addColumn<qint64>("size");  // -1: the file does not exist
+    QTest::addColumn<bool>("withPath");
+    QTest::addColumn<int>("altChoice");
+    QTest::addColumn<QString>("source"); // {dir} stands for the test folder
+    QTest::addColumn<QString>("alt");
+
+    QTest::newRow("path and size")
+        << "My Pictures/cat.gif" << qint64(5120) << true << 1 << "{dir}/My Pictures/cat.gif"
+        << "5120Byte";
+    QTest::newRow("name and name")
+        << "My Pictures/cat.gif" << qint64(5120) << false << 2 << "cat.gif"
+        << "cat.gif";
+    QTest::newRow("alt left empty")
+        << "My Pictures/cat.gif" << qint64(5120) << true << 0 << "{dir}/My Pictures/cat.gif"
+        << "";
+    QTest::newRow("no alt choice")
+        << "My Pictures/cat.gif" << qint64(5120) << false << -1 << "cat.gif"
+        << "";
+    QTest::newRow("hidden file size") << ".secret.png" << qint64(77) << false << 1 << ".secret.png"
+                                      << "77Byte";
+    QTest::newRow("empty file size") << "zero.jpg" << qint64(0) << false << 1 << "zero.jpg"
+                                     << "0Byte";
+    QTest::newRow("missing file size") << "gone.gif" << qint64(-1) << false << 1 << "gone.gif"
+                                       << "";
+    QTest::newRow("missing file name") << "gone.gif" << qint64(-1) << true << 2 << "{dir}/gone.gif"
+                                       << "gone.gif";
+    QTest::newRow("backslash in name with path")
+        << "a\\b.gif" << qint64(300) << true << 2 << "{dir}/a\\b.gif"
+        << "a\\b.gif";
+    QTest::newRow("backslash in name only") << "a\\b.gif" << qint64(300) << false << 1 << "a\\b.gif"
+                                            << "300Byte";
+    QTest::newRow("colon and japanese")
+        << "写真/C:表ソ.png" << qint64(12) << false << 2 << "C:表ソ.png"
+        << "C:表ソ.png";
+}
+
+void TestUnit1Pages::browse() {
+    QFETCH(QString, file);
+    QFETCH(qint64, size);
+    QFETCH(bool, withPath);
+    QFETCH(int, altChoice);
+    QFETCH(QString, source);
+    QFETCH(QString, alt);
+    const QString path = dir.filePath(file);
+    QFile::remove(path);
+    if (size >= 0)
+        QCOMPARE(writeFile(file, size), path);
+    source.replace(QStringLiteral("{dir}"), dir.path());
+    if (!withPath)
+        form->RadioButton2->click();
+    form->RadioGroup1->setItemIndex(altChoice);
+    form->Edit13->setText(QStringLiteral("old"));
+
+    browse(path);
+
+    QCOMPARE(filtersAsked, QStringList{"全ての画像 (*.gif *.jpg *.jpeg *.png)"});
+    QCOMPARE(form->Edit8->text(), source);
+    QCOMPARE(form->Edit13->text(), alt);
+    const QString tag = alt.isEmpty()
+                            ? QStringLiteral("<img src=\"%1\">").arg(source)
+                            : QStringLiteral("<img src=\"%1\" alt=\"%2\">").arg(source, alt);
+    QCOMPARE(form->Edit12->text(), tag);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::browseRunsComposerThroughChanges() {
+    const QString path = writeFile(QStringLiteral("runs/cat.gif"), 5120);
+    form->Edit8->setText(QStringLiteral("old.gif"));
+    form->Edit13->setText(QStringLiteral("old alt"));
+    form->RadioGroup1->setItemIndex(1);
+    QSignalSpy composer(form->Button7, &QPushButton::clicked);
+    QStringList seen;
+    connect(form->Edit12, &QLineEdit::textChanged, this,
+            [&seen](const QString& text) { seen.append(text); });
+
+    browse(path);
+
+    // Emptying the alternative text, setting the source, setting the alternative text.
+    QCOMPARE(composer.count(), 3);
+    QCOMPARE(seen, (QStringList{"<img src=\"old.gif\">", "<img src=\"" + path + "\">",
+                                "<img src=\"" + path + "\" alt=\"5120Byte\">"}));
+}
+
+void TestUnit1Pages::browseSameFileAgainRebuilds() {
+    const QString path = writeFile(QStringLiteral("again/cat.gif"), 10);
+    browse(path);
+    QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\">");
+    form->Button8->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), "<img src=\"" + path + "\">");
+    QVERIFY(form->Edit12->text().isEmpty());
+
+    // No field changes, yet the completed browse leaves the tag; the dialog starts at the file.
+    QSignalSpy composer(form->Button7, &QPushButton::clicked);
+    browse(path);
+    QCOMPARE(filesAsked.last(), path);
+    QCOMPARE(composer.count(), 1);
+    QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\">");
+}
+
+void TestUnit1Pages::browseCancelled() {
+    const QString path = writeFile(QStringLiteral("cancel/cat.gif"), 5120);
+    form->RadioGroup1->setItemIndex(2);
+    browse(path);
+    QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\" alt=\"cat.gif\">");
+    form->CheckBox6->click();
+
+    browse(std::nullopt);
+
+    QCOMPARE(filesAsked, (QStringList{QString(), path}));
+    QVERIFY(form->Edit13->text().isEmpty());
+    QVERIFY(form->Edit17->text().isEmpty());
+    QCOMPARE(form->Edit8->text(), path);
+    QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\" vspace=\"1\">");
+    // The last completed browse still counts for the path choice.
+    form->RadioButton2->click();
+    QCOMPARE(form->Edit8->text(), QStringLiteral("cat.gif"));
+
+    // Cancelling at start, with nothing in place, changes nothing but the empty alternative text.
+    delete form;
+    form = new TForm1;
+    form->Edit13->setText(QStringLiteral("typed"));
+    browse(std::nullopt);
+    QVERIFY(form->Edit13->text().isEmpty());
+    QVERIFY(form->Edit8->text().isEmpty());
+    QVERIFY(form->Edit12->text().isEmpty());
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::browseWithNeitherRadioSelected() {
+    const QString path = writeFile(QStringLiteral("neither/dog.png"), 2048);
+    setRadioChecked(form->RadioButton1, false);
+    QVERIFY(!form->RadioButton1->isChecked() && !form->RadioButton2->isChecked());
+    form->RadioGroup1->setItemIndex(1);
+    form->Edit8->setText(QStringLiteral("typed.gif"));
+
+    browse(path);
+
+    QCOMPARE(form->Edit8->text(), QStringLiteral("typed.gif"));
+    QCOMPARE(form->Edit13->text(), QStringLiteral("2048Byte"));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"typed.gif\" alt=\"2048Byte\">"));
+    // The browse set both names: each radio button now puts its own in place.
+    form->RadioButton2->click();
+    QCOMPARE(form->Edit8->text(), QStringLiteral("dog.png"));
+    form->RadioButton1->click();
+    QCOMPARE(form->Edit8->text(), path);
+}
+
+void TestUnit1Pages::pathChoice() {
+    const QString path = writeFile(QStringLiteral("choice/cat.gif"), 1);
+    browse(path);
+    form->Edit8->setText(QStringLiteral("typed by hand"));
+    QSignalSpy composer(form->Button7, &QPushButton::clicked);
+    form->RadioButton2->click();
+    QCOMPARE(form->Edit8->text(), QStringLiteral("cat.gif"));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"cat.gif\">"));
+    form->Edit8->setText(QStringLiteral("typed again"));
+    form->RadioButton1->click();
+    QCOMPARE(form->Edit8->text(), path);
+    QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\">");
+    // Clicking the selected button again is no selection: nothing runs.
+    const int runs = composer.count();
+    form->Edit8->setText(QStringLiteral("kept"));
+    const int afterTyping = composer.count();
+    QCOMPARE(afterTyping, runs + 1);
+    form->RadioButton1->click();
+    QCOMPARE(form->Edit8->text(), QStringLiteral("kept"));
+    QCOMPARE(composer.count(), afterTyping);
+}
+
+void TestUnit1Pages::pathChoiceBeforeBrowse() {
+    form->Edit8->setText(QStringLiteral("typed.gif"));
+    form->Edit12->clear();
+    QSignalSpy composer(form->Button7, &QPushButton::clicked);
+    form->RadioButton2->click();
+    QCOMPARE(form->Edit8->text(), QStringLiteral("typed.gif"));
+    // The composer still runs and rebuilds the tag from the typed source.
+    QCOMPARE(composer.count(), 1);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"typed.gif\">"));
+}
+
+void TestUnit1Pages::serverPick() {
+    showPage(form->TabSheet3);
+    setItems(form->ComboBox2, {"http://a/1.gif", "<img src=\"http://a/2.gif\">"});
+    form->Edit8->setText(QStringLiteral("local.gif"));
+    form->CheckBox7->click();
+    QSignalSpy composer(form->Button7, &QPushButton::clicked);
+
+    form->ComboBox2->setFocus();
+    QTest::keyClick(form->ComboBox2, Qt::Key_Down);
+    QCOMPARE(form->ComboBox2->currentIndex(), 0);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
+    QTest::keyClick(form->ComboBox2, Qt::Key_Down);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"http://a/2.gif\">"));
+    QCOMPARE(composer.count(), 0);
+
+    // The next change of an input of the composer brings the image tag back.
+    form->CheckBox5->click();
+    QCOMPARE(form->Edit12->text(),
+             QStringLiteral("<img src=\"local.gif\" hspace=\"1\" border=\"1\">"));
+}
+
+void TestUnit1Pages::serverPickWithEmptySource() {
+    showPage(form->TabSheet3);
+    setItems(form->ComboBox2, {"http://a/1.gif"});
+    form->ComboBox2->setFocus();
+    QTest::keyClick(form->ComboBox2, Qt::Key_Down);
+    QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
+    form->CheckBox5->click();
+    form->Edit13->setText(QStringLiteral("alt"));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
+    // Copy-out of a server entry.
+    form->Button8->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/1.gif"));
+    QVERIFY(form->Edit12->text().isEmpty());
+}
+
+void TestUnit1Pages::typingIntoServerListChangesNothing() {
+    showPage(form->TabSheet3);
+    form->Edit12->setText(QStringLiteral("kept"));
+    form->ComboBox2->setFocus();
+    QTest::keyClicks(form->ComboBox2, QStringLiteral("http://x/"));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
+    QTest::keyClick(form->ComboBox2, Qt::Key_Return);
+    QCOMPARE(itemsOf(form->ComboBox2), QStringList{"http://x/"});
+    QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
+}
+
+// --- Link page ----------------------------------------------------------------------------------
+
+void TestUnit1Pages::links_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tag");
+
+    QTest::newRow("empty url") << "Button12"
+                               << ""
+                               << "<a href=\"\"></a>";
+    QTest::newRow("empty mail") << "Button13"
+                                << ""
+                                << "<a href=\"mailto:\"></a>";
+    QTest::newRow("no scheme added") << "Button12"
+                                     << "index.html"
+                                     << "<a href=\"index.html\"></a>";
+    QTest::newRow("mail") << "Button13"
+                          << "me@example.jp"
+                          << "<a href=\"mailto:me@example.jp\"></a>";
+    QTest::newRow("mailto twice") << "Button13"
+                                  << "mailto:me@example.jp"
+                                  << "<a href=\"mailto:mailto:me@example.jp\"></a>";
+    QTest::newRow("quote and spaces") << "Button12"
+                                      << " http://a/\"b c "
+                                      << "<a href=\" http://a/\"b c \"></a>";
+}
+
+void TestUnit1Pages::links() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(QString, tag);
+    QComboBox* box = button == QLatin1String("Button12") ? form->ComboBox4 : form->ComboBox5;
+    setItems(box, {"http://listed/"});
+    form->Edit5->setText(QStringLiteral("old"));
+    box->setEditText(text); // typed, never added
+    form->findChild<QPushButton*>(button)->click();
+    QCOMPARE(form->Edit5->text(), tag);
+    QCOMPARE(itemsOf(box), QStringList{"http://listed/"});
+    QCOMPARE(form->Edit5->text() == form->findChild<QPushButton*>(button)->toolTip(),
+             text.isEmpty() && button == QLatin1String("Button13"));
+}
+
+void TestUnit1Pages::linkRepeatedAndSwitched() {
+    form->ComboBox4->setEditText(QStringLiteral("http://a/"));
+    form->ComboBox5->setEditText(QStringLiteral("me@a"));
+    form->Button12->click();
+    form->Button12->click();
+    QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://a/\"></a>"));
+    form->Button13->click();
+    QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"mailto:me@a\"></a>"));
+    form->Button5->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<a href=\"mailto:me@a\"></a>"));
+    QVERIFY(form->Edit5->text().isEmpty());
+}
+
+void TestUnit1Pages::linkIgnoresPickUntilClicked() {
+    showPage(form->TabSheet4);
+    setItems(form->ComboBox4, {"http://one/", "http://two/"});
+    form->ComboBox4->setCurrentIndex(0);
+    form->Button12->click();
+    QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://one/\"></a>"));
+    form->ComboBox4->setFocus();
+    QTest::keyClick(form->ComboBox4, Qt::Key_Down);
+    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("http://two/"));
+    QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://one/\"></a>"));
+    form->Button12->click();
+    QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://two/\"></a>"));
+}
+
+QTEST_MAIN(TestUnit1Pages)
+#include "test_Unit1Pages.moc"
