@@ -9,25 +9,34 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
 
 namespace {
 // A double-click anywhere on the list, its empty area included, is the list's double-click.
+// A press on the empty area keeps the selection, which Qt would otherwise clear, so a
+// double-click there hands over the entry the user last picked.
 class DoubleClickFilter : public QObject {
 public:
-    DoubleClickFilter(QObject* parent, std::function<void()> onDoubleClick)
-        : QObject(parent), onDoubleClick_(std::move(onDoubleClick)) {}
+    DoubleClickFilter(QListWidget* list, std::function<void()> onDoubleClick)
+        : QObject(list), list_(list), onDoubleClick_(std::move(onDoubleClick)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick)
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+            return false;
+        const bool onEntry =
+            list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
+        if (type == QEvent::MouseButtonDblClick)
             onDoubleClick_();
-        return false;
+        return !onEntry;
     }
 
 private:
+    QListWidget* list_;
     std::function<void()> onDoubleClick_;
 };
 } // namespace

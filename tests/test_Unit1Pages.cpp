@@ -542,13 +542,15 @@ void TestUnit1Pages::doubleClickOnEmptyArea() {
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
 
-    // A click below the entries selects none of them, so the double-click there reports the
-    // same error even when an entry was selected before.
-    doubleClickAt(pointOfRow(2));
-    QCOMPARE(form->Edit7->text(), QStringLiteral("<small>フォント小</small>"));
+    // A click below the entries keeps the entry picked before, and the double-click there
+    // hands it over again.
+    doubleClickAt(pointOfRow(1));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
+    form->Edit7->setText(QStringLiteral("edited"));
     doubleClickAt(empty);
-    QCOMPARE(errors, (QStringList{indexError, indexError}));
-    QCOMPARE(form->Edit7->text(), QStringLiteral("<small>フォント小</small>"));
+    QCOMPARE(errors, QStringList{indexError});
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
+    QCOMPARE(selectedIndex(form->ListBox1), 1);
     QCOMPARE(itemsOf(form->ListBox1).size(), 3);
 }
 
