@@ -21,15 +21,42 @@ const QChar kOpenBracket(0xFF62);  // "｢", byte 0xA2 in code page 932
 const QChar kCloseBracket(0xFF63); // "｣", byte 0xA3
 
 // A line break inside a value, section or key would end the line and corrupt the file's
-// structure; it is stored as one blank instead.
-QString oneLine(const QString& text) {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString out = text;
-    out.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    out.replace(u'\r', u' ');
-    out.replace(u'\n', u' ');
-    return out;
+// structure; each one (CRLF, CR or LF) is stored as one blank instead.
+class OneLine {
+public:
+    explicit OneLine(QStringView text) : view_(text) {
+        for (QChar c : text) {
+            if (c == u'\r' || c == u'\n') {
+                fixed_ = text.toString();
+                fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
+                fixed_.replace(u'\r', u' ');
+                fixed_.replace(u'\n', u' ');
+                view_ = fixed_;
+                break;
+            }
+        }
+    }
+    OneLine(const OneLine&) = delete;
+    OneLine& operator=(const OneLine&) = delete;
+    QStringView view() const { return view_; }
+
+private:
+    QString fixed_;
+    QStringView view_;
+};
+
+// Decimal digits of value, written into buffer (at least 11 units); returns the text.
+QStringView decimal(int value, char16_t* buffer) {
+    char16_t* end = buffer + 11;
+    char16_t* p = end;
+    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = u'-';
+    return QStringView(p, end - p);
 }
 
 int hexDigit(QChar c) {
@@ -42,20 +69,28 @@ int hexDigit(QChar c) {
     return -1;
 }
 
-// Leading spaces, then a signed decimal or "$" with hexadecimal digits; the whole text must be
-// used and the value must fit in 32 bits (hexadecimal as a bit pattern).
-int toInteger(QString text, int def) {
-    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X'))
-        text = u'$' + text.mid(2);
+// Leading spaces, then a signed decimal or "$" with hexadecimal digits ("0x" counting as "$"
+// when more follows); the whole text must be used and the value must fit in 32 bits
+// (hexadecimal as a bit pattern).
+int toInteger(QStringView text, int def) {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    while (i < n && text[i] == u' ')
-        ++i;
-    if (i == n)
-        return def;
-    if (text[i] == u'$') {
-        if (++i == n)
+    bool hex = false;
+    if (n > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        hex = true;
+        i = 2;
+    } else {
+        while (i < n && text[i] == u' ')
+            ++i;
+        if (i == n)
             return def;
+        if (text[i] == u'$') {
+            hex = true;
+            if (++i == n)
+                return def;
+        }
+    }
+    if (hex) {
         quint64 value = 0;
         for (; i < n; ++i) {
             const int d = hexDigit(text[i]);
@@ -86,9 +121,7 @@ int toInteger(QString text, int def) {
     return value > 2147483647ull ? def : int(value);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
+bool writeAll(int fd, const char* p, qsizetype left) {
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
@@ -105,7 +138,7 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // Replaces the file in one step: the new text goes to a temporary file beside it, is flushed to
 // the disk and then renamed over the old file, so a failure at any point leaves the old file
 // whole.
-bool replaceFile(const QString& path, const QByteArray& bytes) {
+bool replaceFile(const QString& path, const initext::Document& doc) {
     QString target = path;
     const QFileInfo info(path);
     if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
@@ -127,7 +160,9 @@ bool replaceFile(const QString& path, const QByteArray& bytes) {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = doc.write([fd](const char* data, qsizetype size) {
+        return writeAll(fd, data, size);
+    }) && ::fsync(fd) == 0;
     if (ok)
         ::fchmod(fd, mode); // a failure here only leaves the file private to its owner
     ok = (::close(fd) == 0) && ok;
@@ -161,12 +196,12 @@ struct TIniStore::Session {
             unreadable = true;
             return;
         }
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
             unreadable = true;
             return;
         }
-        doc = initext::Document::parse(initext::decodeFile(bytes));
+        doc = initext::Document::parse(std::move(bytes));
     }
 };
 
@@ -268,26 +303,26 @@ void TIniStore::CancelUpdate() {
 }
 
 void TIniStore::save(const Session& session) const {
-    if (session.unreadable || !replaceFile(session.path, initext::encodeFile(session.doc.text())))
+    if (session.unreadable || !replaceFile(session.path, session.doc))
         throw EIniStoreError((session.path + QStringLiteral(" に書き込めません")).toStdString());
 }
 
-QString TIniStore::wrap(const QString& text) const {
+QString TIniStore::wrap(QStringView text) const {
     switch (fence_) {
     case fnDoubleQuote:
-        return u'"' + text + u'"';
+        return u'"' + text.toString() + u'"';
     case fnParenthesis:
     case fnVer11Mode:
-        return kOpenBracket + text + kCloseBracket;
+        return kOpenBracket + text.toString() + kCloseBracket;
     case fnNone:
         break;
     }
-    return text;
+    return text.toString();
 }
 
 // At most one pair is removed. The tests are on characters, so a double-byte character is never
 // taken for a bracket.
-QString TIniStore::unwrap(const QString& text) const {
+QStringView TIniStore::unwrap(QStringView text) const {
     if (text.size() < 2)
         return text;
     const QChar first = text.front();
@@ -300,83 +335,136 @@ QString TIniStore::unwrap(const QString& text) const {
     return text;
 }
 
-QString TIniStore::readStored(const QString& section, const QString& key, const QString& def) {
+QString TIniStore::readText(QStringView section, QStringView key, const QString& def) {
     Scope scope(*this);
+    const OneLine s(section);
+    const OneLine k(key);
     QString value;
-    return scope.doc().find(oneLine(section), oneLine(key), &value) ? value : def;
+    if (scope.doc().find(s.view(), k.view(), &value))
+        return fence_ == fnNone ? value : unwrap(value).toString();
+    if (fence_ == fnNone)
+        return def;
+    return unwrap(wrap(def)).toString();
 }
 
-void TIniStore::writeStored(const QString& section, const QString& key, const QString& stored) {
+void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
+    const OneLine text(value);
+    QString wrapped = wrap(text.view());
+    // Quoted only when the bare text would not read back as written (outer blanks, or a value
+    // that itself starts and ends with a matching quote).
+    if (unwrap(initext::valueOf(wrapped)) != text.view())
+        wrapped = u'"' + wrapped + u'"';
+    writeStored(section, key, wrapped);
+}
+
+int TIniStore::readInt(QStringView section, QStringView key, int def) {
     Scope scope(*this);
-    scope.doc().setStored(oneLine(section), oneLine(key), stored);
+    const OneLine s(section);
+    const OneLine k(key);
+    QString value;
+    return scope.doc().find(s.view(), k.view(), &value) ? toInteger(value, def) : def;
+}
+
+void TIniStore::writeInt(QStringView section, QStringView key, int value) {
+    char16_t buffer[12];
+    writeStored(section, key, decimal(value, buffer));
+}
+
+void TIniStore::writeStored(QStringView section, QStringView key, QStringView stored) {
+    Scope scope(*this);
+    const OneLine s(section);
+    const OneLine k(key);
+    scope.doc().setStored(s.view(), k.view(), stored);
     scope.commit();
 }
 
 QString TIniStore::ReadString(const QString& section, const QString& key, const QString& def) {
-    return unwrap(readStored(section, key, wrap(def)));
+    return readText(section, key, def);
 }
 
 void TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QString text = oneLine(value);
-    const QString wrapped = wrap(text);
-    // Quoted only when the bare text would not read back as written (outer blanks, or a value
-    // that itself starts and ends with a matching quote).
-    const bool bare = unwrap(initext::valueOf(wrapped)) == text;
-    writeStored(section, key, bare ? wrapped : u'"' + wrapped + u'"');
+    writeText(section, key, value);
 }
 
 int TIniStore::ReadInteger(const QString& section, const QString& key, int def) {
-    return toInteger(readStored(section, key, QString()), def);
+    return readInt(section, key, def);
 }
 
 void TIniStore::WriteInteger(const QString& section, const QString& key, int value) {
-    writeStored(section, key, QString::number(value));
+    writeInt(section, key, value);
 }
 
 bool TIniStore::ReadBool(const QString& section, const QString& key, bool def) {
-    return ReadInteger(section, key, def ? 1 : 0) != 0;
+    return readInt(section, key, def ? 1 : 0) != 0;
 }
 
 void TIniStore::WriteBool(const QString& section, const QString& key, bool value) {
-    writeStored(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    writeInt(section, key, value ? 1 : 0);
 }
+
+namespace {
+
+// key + "." + i, built in one buffer that the list operations reuse.
+class EntryKey {
+public:
+    explicit EntryKey(QStringView key) {
+        text_.reserve(key.size() + 12);
+        text_ += key;
+        text_ += u'.';
+        prefix_ = text_.size();
+    }
+    QStringView operator()(int index) {
+        char16_t buffer[12];
+        text_.resize(prefix_);
+        text_ += decimal(index, buffer);
+        return text_;
+    }
+
+private:
+    QString text_;
+    qsizetype prefix_ = 0;
+};
+
+} // namespace
 
 void TIniStore::ReadStrings(const QString& section, const QString& key, QStringList& list) {
     Scope scope(*this);
-    const int count = ReadInteger(section, key + QLatin1String(".Count"), int(list.size()));
+    const int count = readInt(section, key + QLatin1String(".Count"), int(list.size()));
     // A count far beyond the entries present would only add empty items; stop after the last
     // index that has an entry key or a list item.
+    const OneLine s(section);
+    const OneLine k(key);
     const int present =
-        std::max(int(list.size()), scope.doc().lastListIndex(oneLine(section), oneLine(key)) + 1);
+        std::max(int(list.size()), scope.doc().lastListIndex(s.view(), k.view()) + 1);
     const int n = std::min(count, present);
     QStringList read;
     read.reserve(std::max(n, 0));
-    const QString prefix = key + u'.';
+    EntryKey entry(key);
+    const QString none;
     for (int i = 0; i < n; ++i)
-        read.append(ReadString(section, prefix + QString::number(i),
-                               i < list.size() ? list.at(i) : QString()));
+        read.append(readText(section, entry(i), i < list.size() ? list.at(i) : none));
     list = std::move(read);
 }
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
     Scope scope(*this);
-    WriteInteger(section, key + QLatin1String(".Count"), int(list.size()));
-    const QString prefix = key + u'.';
+    writeInt(section, key + QLatin1String(".Count"), int(list.size()));
+    EntryKey entry(key);
     for (int i = 0; i < list.size(); ++i)
-        WriteString(section, prefix + QString::number(i), list.at(i));
+        writeText(section, entry(i), list.at(i));
     scope.commit();
 }
 
 QPoint TIniStore::ReadPosition(const QString& section, const QString& key, const QPoint& current) {
     Scope scope(*this);
-    const int x = ReadInteger(section, key + QLatin1String(".X"), current.x());
-    const int y = ReadInteger(section, key + QLatin1String(".Y"), current.y());
+    const int x = readInt(section, key + QLatin1String(".X"), current.x());
+    const int y = readInt(section, key + QLatin1String(".Y"), current.y());
     return {x, y};
 }
 
 void TIniStore::WritePosition(const QString& section, const QString& key, const QPoint& position) {
     Scope scope(*this);
-    WriteInteger(section, key + QLatin1String(".X"), position.x());
-    WriteInteger(section, key + QLatin1String(".Y"), position.y());
+    writeInt(section, key + QLatin1String(".X"), position.x());
+    writeInt(section, key + QLatin1String(".Y"), position.y());
     scope.commit();
 }

@@ -68,10 +68,13 @@ private:
     struct Session;
     class Scope;
     void resolve();
-    QString wrap(const QString& text) const;
-    QString unwrap(const QString& text) const;
-    QString readStored(const QString& section, const QString& key, const QString& def);
-    void writeStored(const QString& section, const QString& key, const QString& stored);
+    QString wrap(QStringView text) const;
+    QStringView unwrap(QStringView text) const;
+    QString readText(QStringView section, QStringView key, const QString& def);
+    void writeText(QStringView section, QStringView key, QStringView value);
+    int readInt(QStringView section, QStringView key, int def);
+    void writeInt(QStringView section, QStringView key, int value);
+    void writeStored(QStringView section, QStringView key, QStringView stored);
     void save(const Session& session) const;
 
     std::unique_ptr<Session> session_;

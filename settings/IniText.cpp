@@ -1,6 +1,8 @@
 #include "IniText.h"
 
 #include <QtGlobal>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,23 +22,22 @@ const char* const kCodePage = "CP932";
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 constexpr char16_t kEscapeBase = 0xDC00; // + the byte, for bytes 0x80..0xFF
+constexpr qsizetype kChunkSize = 1 << 20;
 
 bool isEscape(char16_t u) {
     return u >= 0xDC80 && u <= 0xDCFF;
 }
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
+template <class Unit> bool isBlank(Unit c) {
+    return c == Unit(' ') || c == Unit('\t');
 }
 
-QStringView trimBlanks(QStringView s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
+char16_t folded(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
+}
+
+char16_t unit(char c) {
+    return char16_t(static_cast<unsigned char>(c));
 }
 
 class Converter {
@@ -56,288 +57,783 @@ private:
     iconv_t cd_;
 };
 
-} // namespace
+class CodePage932 {
+public:
+    static const CodePage932& get() {
+        static const CodePage932 table;
+        return table;
+    }
 
-QString decode(const QByteArray& bytes, const char* charset) {
-    QString out;
-    if (bytes.isEmpty())
-        return out;
-    // Every input byte gives at most one UTF-16 unit (four-byte UTF-8 gives two), so the
-    // buffer never runs short.
-    out.resize(bytes.size() + 8);
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* const begin = reinterpret_cast<char*>(out.data());
-    char* o = begin;
-    auto put = [&](char16_t u) {
-        std::memcpy(o, &u, 2);
-        o += 2;
-        ++in;
-        --inLeft;
-    };
-    Converter cv(kUtf16, charset);
-    if (!cv.ok()) {
-        // Without the converter only ASCII is certain; the rest is kept byte for byte.
-        while (inLeft > 0) {
-            const auto b = static_cast<unsigned char>(*in);
-            put(b < 0x80 ? char16_t(b) : char16_t(kEscapeBase + b));
+    // Writes at most one unit per byte; returns the number written.
+    qsizetype decode(const unsigned char* p, qsizetype n, char16_t* out) const {
+        char16_t* o = out;
+        for (qsizetype i = 0; i < n;) {
+            const unsigned b = p[i];
+            if (b < 0x80 && ascii_) {
+                *o++ = char16_t(b);
+                ++i;
+                continue;
+            }
+            if (isPair(p, i, n)) {
+                *o++ = decode_[(b << 8) | p[i + 1]];
+                i += 2;
+                continue;
+            }
+            const char16_t u = decode_[b];
+            *o++ = u != kNone ? u : char16_t(kEscapeBase + b);
+            ++i;
+        }
+        return o - out;
+    }
+
+    // Whether the bytes at i are one double-byte character.
+    bool isPair(const unsigned char* p, qsizetype i, qsizetype n) const {
+        return lead_[p[i]] && i + 1 < n && decode_[(unsigned(p[i]) << 8) | p[i + 1]] != kNone;
+    }
+
+    bool fits(QStringView text) const {
+        for (QChar c : text)
+            if (encode_[c.unicode()] == kNoBytes && !isEscape(c.unicode()))
+                return false;
+        return true;
+    }
+
+    // Writes at most two bytes per unit; returns the end, or nullptr when a character has no
+    // bytes in this code page.
+    char* encode(QStringView text, char* o) const {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            const quint16 bytes = encode_[u];
+            if (bytes == kNoBytes) {
+                if (!isEscape(u))
+                    return nullptr;
+                *o++ = char(u - kEscapeBase);
+            } else if (bytes < 0x100) {
+                *o++ = char(bytes);
+            } else {
+                *o++ = char(bytes >> 8);
+                *o++ = char(bytes & 0xFF);
+            }
+        }
+        return o;
+    }
+
+private:
+    static constexpr char16_t kNone = 0xFFFF;   // a noncharacter: never what a byte decodes to
+    static constexpr quint16 kNoBytes = 0xFFFF; // 0xFF is no lead byte
+
+    CodePage932() : decode_(65536, kNone), encode_(65536, kNoBytes) {
+        Converter in(kUtf16, kCodePage);
+        if (!in.ok()) {
+            // No converter: ASCII reads as itself, every other byte is kept as it is.
+            ascii_ = true;
+            for (unsigned b = 0; b < 0x80; ++b)
+                encode_[b] = quint16(b);
+            return;
+        }
+        auto one = [&](const char* bytes, size_t n, char16_t* u, bool* incomplete) {
+            in.reset();
+            char* ip = const_cast<char*>(bytes);
+            char* op = reinterpret_cast<char*>(u);
+            size_t il = n;
+            size_t ol = 2;
+            const bool ok = iconv(in.get(), &ip, &il, &op, &ol) != size_t(-1);
+            *incomplete = !ok && errno == EINVAL;
+            return ok && il == 0 && ol == 0;
+        };
+        char16_t u;
+        bool incomplete;
+        for (unsigned b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            if (one(&byte, 1, &u, &incomplete))
+                decode_[b] = u;
+            lead_[b] = incomplete;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            if (!lead_[b])
+                continue;
+            for (unsigned t = 0; t < 256; ++t) {
+                const char pair[2] = {char(b), char(t)};
+                if (one(pair, 2, &u, &incomplete))
+                    decode_[(b << 8) | t] = u;
+            }
+        }
+        // The inverse; where several byte sequences read as one character (the duplicated
+        // extension characters), the system's own encoder picks, as Windows does.
+        std::vector<char16_t> duplicated;
+        for (unsigned i = 0; i < 65536; ++i) {
+            const char16_t c = decode_[i];
+            if (c == kNone)
+                continue;
+            if (encode_[c] == kNoBytes)
+                encode_[c] = quint16(i);
+            else
+                duplicated.push_back(c);
+        }
+        ascii_ = true;
+        for (unsigned b = 0; b < 0x80; ++b)
+            ascii_ = ascii_ && decode_[b] == b;
+        Converter out(kCodePage, kUtf16);
+        if (!out.ok())
+            return;
+        for (char16_t c : duplicated) {
+            out.reset();
+            char buffer[4];
+            char* ip = reinterpret_cast<char*>(&c);
+            char* op = buffer;
+            size_t il = 2;
+            size_t ol = sizeof buffer;
+            if (iconv(out.get(), &ip, &il, &op, &ol) == size_t(-1))
+                continue;
+            const size_t n = sizeof buffer - ol;
+            const unsigned index = n == 1   ? static_cast<unsigned char>(buffer[0])
+                                   : n == 2 ? (static_cast<unsigned char>(buffer[0]) << 8) |
+                                                  static_cast<unsigned char>(buffer[1])
+                                            : 65536;
+            if (index < 65536 && decode_[index] == c)
+                encode_[c] = quint16(index);
         }
     }
-    while (inLeft > 0) {
-        size_t outLeft = size_t(out.size()) * 2 - size_t(o - begin);
-        if (iconv(cv.get(), &in, &inLeft, &o, &outLeft) != size_t(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            break;
-        put(char16_t(kEscapeBase + static_cast<unsigned char>(*in)));
-        cv.reset();
+
+    std::array<bool, 256> lead_{};
+    bool ascii_ = false;           // bytes below 0x80 read as themselves
+    std::vector<char16_t> decode_; // by byte, or by lead byte * 256 + trail byte
+    std::vector<quint16> encode_;  // by UTF-16 unit: a byte, or lead byte * 256 + trail byte
+};
+
+// ---- UTF-8, with the same rule for bytes that do not decode
+
+bool continuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
+qsizetype decodeUtf8(const unsigned char* p, qsizetype n, char16_t* out) {
+    char16_t* o = out;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && continuation(p[i + 1])) {
+            *o++ = char16_t(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n && continuation(p[i + 1]) &&
+                   continuation(p[i + 2]) && (b != 0xE0 || p[i + 1] >= 0xA0) &&
+                   (b != 0xED || p[i + 1] <= 0x9F)) {
+            *o++ = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else if (b >= 0xF0 && b <= 0xF4 && i + 3 < n && continuation(p[i + 1]) &&
+                   continuation(p[i + 2]) && continuation(p[i + 3]) &&
+                   (b != 0xF0 || p[i + 1] >= 0x90) && (b != 0xF4 || p[i + 1] <= 0x8F)) {
+            const char32_t c = ((b & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
+                               ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+            *o++ = QChar::highSurrogate(c);
+            *o++ = QChar::lowSurrogate(c);
+            i += 4;
+        } else {
+            *o++ = char16_t(kEscapeBase + b);
+            ++i;
+        }
     }
-    out.resize((o - begin) / 2);
-    return out;
+    return o - out;
 }
 
-bool encode(const QString& text, const char* charset, QByteArray* out) {
-    out->clear();
-    if (text.isEmpty())
-        return true;
-    Converter cv(charset, kUtf16);
-    if (!cv.ok())
-        return false;
-    // Code page 932 needs at most two bytes and UTF-8 at most three for each UTF-16 unit.
-    out->resize(text.size() * 3 + 8);
-    char* in = reinterpret_cast<char*>(const_cast<QChar*>(text.constData()));
-    size_t inLeft = size_t(text.size()) * 2;
-    char* const begin = out->data();
-    char* o = begin;
-    size_t outLeft = size_t(out->size());
-    while (inLeft > 0) {
-        if (iconv(cv.get(), &in, &inLeft, &o, &outLeft) != size_t(-1))
-            break;
-        if (errno != EILSEQ && errno != EINVAL)
-            return false;
-        char16_t u;
-        std::memcpy(&u, in, 2);
-        if (!isEscape(u))
-            return false;
-        *o++ = char(u - kEscapeBase);
-        --outLeft;
-        in += 2;
-        inLeft -= 2;
-        cv.reset();
+// Writes at most three bytes per unit; returns the end.
+char* encodeUtf8(QStringView text, char* o) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            *o++ = char(u);
+        } else if (u < 0x800) {
+            *o++ = char(0xC0 | (u >> 6));
+            *o++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+            ++i;
+        } else if (isEscape(u)) {
+            *o++ = char(u - kEscapeBase);
+        } else {
+            // A lone surrogate cannot be written; the replacement character stands for it.
+            const char16_t w = QChar::isSurrogate(u) ? char16_t(0xFFFD) : u;
+            *o++ = char(0xE0 | (w >> 12));
+            *o++ = char(0x80 | ((w >> 6) & 0x3F));
+            *o++ = char(0x80 | (w & 0x3F));
+        }
     }
-    out->resize(o - begin);
-    return true;
+    return o;
 }
 
-QString decodeFile(const QByteArray& bytes) {
-    if (bytes.startsWith(kByteOrderMark))
-        return decode(bytes.mid(kByteOrderMark.size()), "UTF-8");
-    return decode(bytes, kCodePage);
-}
+// Where a line's name lies: the key of an entry line, or the name of a section line.
+struct Shape {
+    bool header = false;
+    qint32 nameStart = 0;
+    qint32 nameLength = -1; // -1: neither an entry nor a section line
+    qint32 equals = -1;
+    bool ascii = true;
+};
 
-QByteArray encodeFile(const QString& text) {
-    QByteArray bytes;
-    // Some characters map onto a code-page character that reads back as another one; those
-    // must not be changed silently either.
-    if (encode(text, kCodePage, &bytes) && decode(bytes, kCodePage) == text)
-        return bytes;
-    if (!encode(text, "UTF-8", &bytes)) {
-        // Only a lone surrogate that is no kept byte gets here.
-        QString clean = text;
-        for (QChar& c : clean)
-            if (c.isSurrogate() && !isEscape(c.unicode()))
-                c = QChar::ReplacementCharacter;
-        encode(clean, "UTF-8", &bytes);
+// pairAt(i) tells whether a double-byte character starts at i, so that its second byte is never
+// taken for a "]". "=" is never the second byte of one.
+template <class PairAt> Shape shapeOf(const char* p, qsizetype n, PairAt pairAt) {
+    Shape shape;
+    qsizetype q = 0;
+    while (q < n && isBlank(p[q]))
+        ++q;
+    if (q == n || p[q] == ';')
+        return shape;
+    auto name = [&](qsizetype from, qsizetype to) {
+        while (from < to && isBlank(p[from]))
+            ++from;
+        while (to > from && isBlank(p[to - 1]))
+            --to;
+        shape.nameStart = qint32(from);
+        shape.nameLength = qint32(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            if (static_cast<unsigned char>(p[i]) >= 0x80)
+                shape.ascii = false;
+    };
+    if (p[q] == '[') {
+        // A section line; one without "]" is neither section nor entry.
+        for (qsizetype i = q + 1; i < n; i += pairAt(i) ? 2 : 1) {
+            if (p[i] == ']') {
+                shape.header = true;
+                name(q + 1, i);
+                break;
+            }
+        }
+        return shape;
     }
-    return kByteOrderMark + bytes;
+    const void* equals = std::memchr(p + q, '=', size_t(n - q));
+    if (equals) {
+        shape.equals = qint32(static_cast<const char*>(equals) - p);
+        name(q, shape.equals);
+    }
+    return shape;
 }
 
-QString foldCase(const QString& name) {
-    qsizetype i = 0;
-    const qsizetype n = name.size();
-    const QChar* p = name.constData();
-    while (i < n && !(p[i] >= u'A' && p[i] <= u'Z'))
-        ++i;
-    if (i == n)
-        return name;
-    QString folded = name;
-    QChar* q = folded.data();
-    for (; i < n; ++i)
-        if (q[i] >= u'A' && q[i] <= u'Z')
-            q[i] = QChar(q[i].unicode() + (u'a' - u'A'));
-    return folded;
+// The bytes of the text after "=": blanks trimmed, then one pair of matching outer quotes
+// removed. Blanks and quotes are never part of a double-byte character.
+void trimAndUnquote(const char*& p, qsizetype& n, bool unquote) {
+    while (n > 0 && isBlank(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && isBlank(p[n - 1]))
+        --n;
+    if (unquote && n >= 2 && p[0] == p[n - 1] && (p[0] == '"' || p[0] == '\'')) {
+        ++p;
+        n -= 2;
+    }
 }
 
-QString valueOf(const QString& stored) {
+} // namespace
+
+QStringView trimBlanks(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringView valueOf(QStringView stored) {
     QStringView v = trimBlanks(stored);
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
         v = v.mid(1, v.size() - 2);
-    return v.toString();
+    return v;
 }
 
 // ---- Document
 
-int Document::keyEnd(const QString& line) {
-    qsizetype p = 0;
-    while (p < line.size() && isBlank(line[p]))
-        ++p;
-    // Comments and section lines (a broken one too) are never entries.
-    if (p == line.size() || line[p] == u';' || line[p] == u'[')
-        return -1;
-    return int(line.indexOf(u'=', p));
+const char* Document::data(const Line& line) const {
+    const QByteArray& base = line.chunk >= 0 ? added_[size_t(line.chunk)].bytes : raw_;
+    return base.constData() + line.start;
 }
 
-void Document::addLine(Section& s, const QString& line) {
+bool Document::isUtf8(const Line& line) const {
+    return line.chunk >= 0 ? line.utf8 : utf8_;
+}
+
+void Document::decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) const {
+    out.resize(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    out.truncate(utf8 ? decodeUtf8(p, size, o) : CodePage932::get().decode(p, size, o));
+}
+
+QString Document::lineText(const Line& line) const {
+    QString text;
+    decodeInto(text, data(line), line.length, isUtf8(line));
+    return text;
+}
+
+Document::Name Document::nameOf(const Line& line, QString& scratch) const {
+    Name name;
+    if (line.asciiKey) {
+        name.bytes = data(line) + line.keyStart;
+        name.size = line.keyLength;
+    } else {
+        decodeInto(scratch, data(line) + line.keyStart, line.keyLength, isUtf8(line));
+        name.units = scratch.constData();
+        name.size = scratch.size();
+    }
+    return name;
+}
+
+// Encodes the parts as one new line: in code page 932 when they fit, else in UTF-8.
+Document::Line Document::addText(std::initializer_list<QStringView> parts) {
+    qsizetype units = 0;
+    for (QStringView part : parts)
+        units += part.size();
+    const qsizetype room = units * 3;
+    if (added_.empty() || added_.back().bytes.size() - added_.back().used < room) {
+        Chunk chunk;
+        chunk.bytes.resize(std::max(kChunkSize, room));
+        added_.push_back(std::move(chunk));
+    }
+    Chunk& chunk = added_.back();
+    char* const begin = chunk.bytes.data() + chunk.used;
+    const CodePage932& cp = CodePage932::get();
+    Line line;
+    line.chunk = qint32(added_.size() - 1);
+    line.start = qint32(chunk.used);
+    char* o = begin;
+    for (QStringView part : parts)
+        if (o)
+            o = cp.encode(part, o);
+    if (!o) {
+        line.utf8 = true;
+        o = begin;
+        for (QStringView part : parts)
+            o = encodeUtf8(part, o);
+    }
+    line.length = qint32(o - begin);
+    chunk.used += line.length;
+    const Shape shape = shapeOf(begin, line.length, [&](qsizetype i) {
+        return !line.utf8 &&
+               cp.isPair(reinterpret_cast<const unsigned char*>(begin), i, line.length);
+    });
+    line.keyStart = shape.nameStart;
+    line.keyLength = shape.nameLength;
+    line.equals = shape.equals;
+    line.asciiKey = shape.ascii;
+    return line;
+}
+
+const Document::Line& Document::entry(qint32 group, qint32 value) const {
+    if (group < 0)
+        return sections_[size_t(value)].header;
+    return sections_[size_t(group)].lines[size_t(value)];
+}
+
+quint32 Document::hashOf(qint32 group, const Name& name) {
+    quint32 h = 2166136261u ^ quint32(group);
+    for (qsizetype i = 0; i < name.size; ++i) {
+        h ^= folded(name.bytes ? unit(name.bytes[i]) : name.units[i].unicode());
+        h *= 16777619u;
+    }
+    // Linear probing uses the low bits: spread the high ones down.
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return h;
+}
+
+// Names match ignoring the letter case of A to Z only.
+bool Document::same(const Name& a, const Name& b) {
+    if (a.size != b.size)
+        return false;
+    for (qsizetype i = 0; i < a.size; ++i) {
+        const char16_t x = a.bytes ? unit(a.bytes[i]) : a.units[i].unicode();
+        const char16_t y = b.bytes ? unit(b.bytes[i]) : b.units[i].unicode();
+        if (folded(x) != folded(y))
+            return false;
+    }
+    return true;
+}
+
+Document::Name Document::textName(QStringView text) {
+    Name name;
+    name.units = text.data();
+    name.size = text.size();
+    return name;
+}
+
+int Document::lookup(qint32 group, QStringView name) const {
+    const Name wanted = textName(name);
+    const quint32 h = hashOf(group, wanted);
+    const size_t mask = slots_.size() - 1;
+    QString scratch;
+    for (size_t i = h & mask; slots_[i].value >= 0; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == h && slot.group == group &&
+            same(nameOf(entry(group, slot.value), scratch), wanted))
+            return slot.value;
+    }
+    return -1;
+}
+
+void Document::reserve(size_t names) {
+    size_t capacity = slots_.size();
+    while (capacity < names * 2 + 2)
+        capacity *= 2;
+    if (capacity == slots_.size())
+        return;
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.value < 0)
+            continue;
+        size_t i = slot.hash & mask;
+        while (slots_[i].value >= 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+void Document::insertName(qint32 group, const Line& line, qint32 value) {
+    if ((used_ + 1) * 2 > slots_.size())
+        reserve(used_ + 1);
+    QString scratch;
+    const Name name = nameOf(line, scratch);
+    insertHashed(group, value, hashOf(group, name), name);
+}
+
+void Document::insertHashed(qint32 group, qint32 value, quint32 h, const Name& name) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    QString other;
+    for (; slots_[i].value >= 0; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.hash == h && slot.group == group &&
+            same(nameOf(entry(group, slot.value), other), name))
+            return; // the first one wins
+    }
+    slots_[i] = Slot{h, group, value};
+    ++used_;
+    if (group >= 0)
+        sections_[size_t(group)].lines[size_t(value)].first = true;
+}
+
+void Document::addLine(int section, const Line& line) {
+    Section& s = sections_[size_t(section)];
     const int index = int(s.lines.size());
     s.lines.push_back(line);
-    const int e = keyEnd(line);
-    if (e < 0)
+    if (line.equals < 0)
         return;
     s.lastKey = index;
-    const QStringView key = trimBlanks(QStringView(line).left(e));
-    if (key.isEmpty())
-        return;
-    const QString folded = foldCase(key.toString());
-    if (!s.keys.contains(folded))
-        s.keys.insert(folded, index);
+    if (line.keyLength > 0)
+        insertName(section, s.lines.back(), index);
 }
 
-Document Document::parse(const QString& text) {
+Document Document::parse(QByteArray file) {
     Document d;
-    int current = 0;
-    auto handle = [&](QString line) {
-        qsizetype p = 0;
-        while (p < line.size() && isBlank(line[p]))
-            ++p;
-        if (p < line.size() && line[p] == u'[') {
-            const qsizetype close = line.indexOf(u']', p + 1);
-            if (close >= 0) {
-                const QString name =
-                    foldCase(trimBlanks(QStringView(line).mid(p + 1, close - p - 1)).toString());
-                Section s;
-                s.header = std::move(line);
-                d.sections_.push_back(std::move(s));
-                current = int(d.sections_.size()) - 1;
-                if (!d.index_.contains(name))
-                    d.index_.insert(name, current);
-                return;
-            }
+    qsizetype base = 0;
+    if (file.startsWith(kByteOrderMark)) {
+        d.utf8_ = true;
+        base = kByteOrderMark.size();
+    }
+    // Offsets are 32-bit; the store never hands over a file anywhere near that large.
+    if (file.size() > qsizetype(INT_MAX))
+        file.truncate(INT_MAX);
+    d.raw_ = std::move(file);
+    const char* p = d.raw_.constData();
+    const qsizetype n = d.raw_.size();
+    // Room for every line from the start: neither the index nor a section's lines grow while
+    // the file is read. A line that starts with "[" is taken to open a section here; the count
+    // is only a guess at the sizes.
+    std::vector<qint32> perSection{0};
+    {
+        const char separator = std::memchr(p + base, '\n', size_t(n - base)) ? '\n' : '\r';
+        for (qsizetype at = base; at < n;) {
+            qsizetype q = at;
+            while (q < n && isBlank(p[q]))
+                ++q;
+            if (q < n && p[q] == '[')
+                perSection.push_back(0);
+            ++perSection.back();
+            const void* end = std::memchr(p + at, separator, size_t(n - at));
+            at = end ? static_cast<const char*>(end) - p + 1 : n;
         }
-        d.addLine(d.sections_[size_t(current)], line);
+    }
+    qsizetype lines = 0;
+    for (qint32 count : perSection)
+        lines += count;
+    d.reserve(size_t(lines) + 1);
+    d.sections_.reserve(perSection.size());
+    d.sections_[0].lines.reserve(size_t(perSection[0]));
+    const size_t mask = d.slots_.size() - 1;
+    const CodePage932& cp = CodePage932::get();
+
+    // A key goes into the index a few lines after its slot was fetched, so a large file does
+    // not wait for each slot in turn. Keys still go in in file order: the first of two wins.
+    struct Pending {
+        quint32 hash;
+        qint32 group;
+        qint32 value;
     };
-    const qsizetype n = text.size();
-    const QChar* p = text.constData();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != u'\r' && p[i] != u'\n')
+    constexpr size_t kAhead = 16;
+    std::array<Pending, kAhead> pending{};
+    size_t head = 0;
+    size_t count = 0;
+    QString scratch;
+    auto insertOldest = [&] {
+        const Pending& k = pending[head];
+        d.insertHashed(k.group, k.value, k.hash, d.nameOf(d.entry(k.group, k.value), scratch));
+        head = (head + 1) % kAhead;
+        --count;
+    };
+
+    int current = 0;
+    auto handle = [&](qsizetype start, qsizetype length) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(p + start);
+        const Shape shape = shapeOf(p + start, length, [&](qsizetype i) {
+            return !d.utf8_ && cp.isPair(bytes, i, length);
+        });
+        Line line;
+        line.start = qint32(start);
+        line.length = qint32(length);
+        line.keyStart = shape.nameStart;
+        line.keyLength = shape.nameLength;
+        line.equals = shape.equals;
+        line.asciiKey = shape.ascii;
+        if (shape.header) {
+            Section s;
+            s.header = line;
+            const size_t guess = d.sections_.size();
+            if (guess < perSection.size())
+                s.lines.reserve(size_t(perSection[guess]));
+            d.sections_.push_back(std::move(s));
+            current = int(d.sections_.size()) - 1;
+            d.insertName(-1, d.sections_.back().header, current);
+            return;
+        }
+        Section& s = d.sections_[size_t(current)];
+        const int index = int(s.lines.size());
+        s.lines.push_back(line);
+        if (line.equals < 0)
+            return;
+        s.lastKey = index;
+        if (line.keyLength <= 0)
+            return;
+        const quint32 h = hashOf(current, d.nameOf(line, scratch));
+        __builtin_prefetch(&d.slots_[h & mask]);
+        if (count == kAhead)
+            insertOldest();
+        pending[(head + count) % kAhead] = Pending{h, current, index};
+        ++count;
+    };
+    qsizetype start = base;
+    for (qsizetype i = base; i < n; ++i) {
+        if (p[i] != '\r' && p[i] != '\n')
             continue;
-        handle(text.mid(start, i - start));
-        if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+        handle(start, i - start);
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        handle(text.mid(start));
+        handle(start, n - start);
+    while (count > 0)
+        insertOldest();
     return d;
 }
 
-QString Document::text() const {
-    qsizetype size = 0;
-    for (const Section& s : sections_) {
-        size += s.header.size() + 2;
-        for (const QString& line : s.lines)
-            size += line.size() + 2;
-    }
-    QString out;
-    out.reserve(size);
-    for (const Section& s : sections_) {
-        if (!s.header.isEmpty()) {
-            out += s.header;
-            out += u"\r\n";
+bool Document::write(const std::function<bool(const char* data, qsizetype size)>& sink) const {
+    const CodePage932& cp = CodePage932::get();
+    auto eachLine = [&](auto&& f) {
+        for (size_t i = 0; i < sections_.size(); ++i) {
+            if (i > 0 && !f(sections_[i].header))
+                return false;
+            for (const Line& line : sections_[i].lines)
+                if (!f(line))
+                    return false;
         }
-        for (const QString& line : s.lines) {
-            out += line;
-            out += u"\r\n";
+        return true;
+    };
+    // Code page 932 unless some line cannot be written in it.
+    QString text;
+    const bool utf8 = !eachLine([&](const Line& line) {
+        if (!isUtf8(line))
+            return true;
+        if (line.chunk >= 0)
+            return false;
+        decodeInto(text, data(line), line.length, true);
+        return cp.fits(text);
+    });
+
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qsizetype used = 0;
+    auto flush = [&] {
+        const bool ok = used == 0 || sink(buffer.constData(), used);
+        used = 0;
+        return ok;
+    };
+    auto put = [&](const char* bytes, qsizetype size) {
+        if (used + size > buffer.size() && !flush())
+            return false;
+        if (size > buffer.size())
+            return sink(bytes, size);
+        std::memcpy(buffer.data() + used, bytes, size_t(size));
+        used += size;
+        return true;
+    };
+    if (utf8 && !put(kByteOrderMark.constData(), kByteOrderMark.size()))
+        return false;
+    QByteArray converted;
+    const bool ok = eachLine([&](const Line& line) {
+        bool done;
+        if (isUtf8(line) == utf8) {
+            done = put(data(line), line.length);
+        } else {
+            decodeInto(text, data(line), line.length, isUtf8(line));
+            converted.resize(text.size() * 3);
+            char* end =
+                utf8 ? encodeUtf8(text, converted.data()) : cp.encode(text, converted.data());
+            done = put(converted.constData(), end - converted.constData());
+        }
+        return done && put("\r\n", 2);
+    });
+    return ok && flush();
+}
+
+QByteArray Document::bytes() const {
+    QByteArray file;
+    write([&](const char* data, qsizetype size) {
+        file.append(data, size);
+        return true;
+    });
+    return file;
+}
+
+int Document::sectionIndex(QStringView name) const {
+    if (cursorSection_ > 0) {
+        QString scratch;
+        if (same(nameOf(sections_[size_t(cursorSection_)].header, scratch), textName(name)))
+            return cursorSection_;
+    }
+    const int s = lookup(-1, name);
+    if (s >= 0) {
+        cursorSection_ = s;
+        cursorLine_ = -1;
+    }
+    return s;
+}
+
+int Document::keyIndex(int section, QStringView key) const {
+    const std::vector<Line>& lines = sections_[size_t(section)].lines;
+    if (section == cursorSection_) {
+        const size_t next = size_t(cursorLine_ + 1);
+        QString scratch;
+        if (next < lines.size() && lines[next].first &&
+            same(nameOf(lines[next], scratch), textName(key))) {
+            cursorLine_ = int(next);
+            return cursorLine_;
         }
     }
-    return out;
+    const int index = lookup(section, key);
+    if (index >= 0) {
+        cursorSection_ = section;
+        cursorLine_ = index;
+    }
+    return index;
 }
 
-Document::Section* Document::sectionFor(const QString& section) {
-    const auto it = index_.constFind(foldCase(section));
-    return it == index_.cend() ? nullptr : &sections_[size_t(*it)];
-}
-
-const Document::Section* Document::sectionFor(const QString& section) const {
-    const auto it = index_.constFind(foldCase(section));
-    return it == index_.cend() ? nullptr : &sections_[size_t(*it)];
-}
-
-bool Document::find(const QString& section, const QString& key, QString* value) const {
-    const Section* s = sectionFor(section);
-    if (!s)
+bool Document::find(QStringView section, QStringView key, QString* value) const {
+    const int s = sectionIndex(section);
+    if (s < 0)
         return false;
-    const auto it = s->keys.constFind(foldCase(key));
-    if (it == s->keys.cend())
+    const int index = keyIndex(s, key);
+    if (index < 0)
         return false;
-    const QString& line = s->lines[size_t(*it)];
-    *value = valueOf(line.mid(keyEnd(line) + 1));
+    const Line& line = sections_[size_t(s)].lines[size_t(index)];
+    const char* p = data(line) + line.equals + 1;
+    qsizetype n = line.length - line.equals - 1;
+    trimAndUnquote(p, n, true);
+    decodeInto(*value, p, n, isUtf8(line));
     return true;
 }
 
-void Document::setStored(const QString& section, const QString& key, const QString& stored) {
-    Section* s = sectionFor(section);
-    if (!s) {
+void Document::setStored(QStringView section, QStringView key, QStringView stored) {
+    int s = sectionIndex(section);
+    if (s < 0) {
         Section added;
-        added.header = u'[' + section + u']';
-        addLine(added, key + u'=' + stored);
-        index_.insert(foldCase(section), int(sections_.size()));
+        added.header = addText({u"[", section, u"]"});
         sections_.push_back(std::move(added));
+        s = int(sections_.size()) - 1;
+        insertName(-1, sections_.back().header, s);
+        addLine(s, addText({key, u"=", stored}));
+        cursorSection_ = s;
+        cursorLine_ = 0;
         changed_ = true;
         return;
     }
-    const QString folded = foldCase(key);
-    const auto it = s->keys.constFind(folded);
-    if (it != s->keys.cend()) {
-        QString& line = s->lines[size_t(*it)];
-        const int e = keyEnd(line);
+    Section& sec = sections_[size_t(s)];
+    const int index = keyIndex(s, key);
+    if (index >= 0) {
+        Line& line = sec.lines[size_t(index)];
         // Stored text never has outer blanks (they would be quoted), so this is an exact test.
-        if (trimBlanks(QStringView(line).mid(e + 1)) == stored)
+        const char* p = data(line) + line.equals + 1;
+        qsizetype n = line.length - line.equals - 1;
+        trimAndUnquote(p, n, false);
+        decodeInto(scratch_, p, n, isUtf8(line));
+        if (scratch_ == stored)
             return;
         // The key keeps its spelling in the file.
-        line = trimBlanks(QStringView(line).left(e)).toString() + u'=' + stored;
+        QString spelling;
+        const Name name = nameOf(line, spelling);
+        if (name.bytes)
+            spelling = QString::fromLatin1(name.bytes, name.size);
+        line = addText({spelling, u"=", stored});
+        line.first = true;
         changed_ = true;
         return;
     }
     // Only blank or comment lines follow the last key, so no key's index moves.
-    const int at = s->lastKey + 1;
-    s->lines.insert(s->lines.begin() + at, key + u'=' + stored);
-    s->keys.insert(folded, at);
-    s->lastKey = at;
+    const int at = sec.lastKey + 1;
+    sec.lines.insert(sec.lines.begin() + at, addText({key, u"=", stored}));
+    sec.lastKey = at;
+    if (sec.lines[size_t(at)].keyLength > 0)
+        insertName(s, sec.lines[size_t(at)], at);
+    cursorSection_ = s;
+    cursorLine_ = at;
     changed_ = true;
 }
 
-int Document::lastListIndex(const QString& section, const QString& listKey) const {
-    const Section* s = sectionFor(section);
-    if (!s)
+int Document::lastListIndex(QStringView section, QStringView listKey) const {
+    const int s = sectionIndex(section);
+    if (s < 0)
         return -1;
-    const QString prefix = foldCase(listKey) + u'.';
     int last = -1;
-    for (auto it = s->keys.cbegin(); it != s->keys.cend(); ++it) {
-        const QString& k = it.key();
-        if (!k.startsWith(prefix))
+    QString scratch;
+    const qsizetype prefix = listKey.size();
+    for (const Line& line : sections_[size_t(s)].lines) {
+        if (line.equals < 0 || line.keyLength <= prefix + 1)
             continue;
-        const QStringView digits = QStringView(k).mid(prefix.size());
-        if (digits.isEmpty() || digits.size() > 10 || (digits.size() > 1 && digits[0] == u'0'))
+        const Name name = nameOf(line, scratch);
+        auto at = [&](qsizetype i) {
+            return name.bytes ? unit(name.bytes[i]) : name.units[i].unicode();
+        };
+        if (name.size <= prefix + 1 || at(prefix) != u'.' ||
+            !same(Name{name.bytes, name.units, prefix}, textName(listKey)))
+            continue;
+        const qsizetype digits = name.size - prefix - 1;
+        if (digits > 10 || (digits > 1 && at(prefix + 1) == u'0'))
             continue;
         qint64 value = 0;
         bool ok = true;
-        for (QChar c : digits) {
-            if (c < u'0' || c > u'9') {
-                ok = false;
-                break;
-            }
-            value = value * 10 + (c.unicode() - u'0');
+        for (qsizetype i = prefix + 1; i < name.size && ok; ++i) {
+            const char16_t c = at(i);
+            ok = c >= u'0' && c <= u'9';
+            value = value * 10 + (c - u'0');
         }
         if (ok && value <= INT_MAX && value > last)
             last = int(value);

@@ -443,6 +443,10 @@ private slots:
         QTest::newRow("CP932 text") << "日本"
                                     << "キー"
                                     << "値";
+        // "‐" is the bytes 81 5D: its second byte is no "]".
+        QTest::newRow("second byte 5D in section name") << "あ‐い"
+                                                        << "K"
+                                                        << "v";
     }
     void readerRules() {
         QFETCH(QString, section);
@@ -471,12 +475,41 @@ private slots:
                                                      "Late=1\r\n"
                                                      "Position.X=99\r\n"
                                                      "[日本]\r\n"
-                                                     "キー=値"));
+                                                     "キー=値\r\n"
+                                                     "[あ‐い]\r\n"
+                                                     "K=v"));
         put(file);
         TIniStore store;
         at(store);
         const QString got = store.ReadString(section, key, QStringLiteral("<default>"));
         QCOMPARE(got, expected.isNull() ? QStringLiteral("<default>") : expected);
+    }
+
+    void utf8FileWithByteOrderMark() {
+        put("\xEF\xBB\xBF[S]\r\nK=" + QStringLiteral("見本😀").toUtf8() + "\r\nBad=\xC3\r\n");
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadString("S", "K", ""), QStringLiteral("見本😀"));
+        QCOMPARE(store.ReadString("S", "Bad", "").size(), 1);
+        store.WriteString("S", "N", "x");
+        QCOMPARE(contents(), "\xEF\xBB\xBF[S]\r\nK=" + QStringLiteral("見本😀").toUtf8() +
+                                 "\r\nBad=\xC3\r\nN=x\r\n");
+    }
+
+    void readingInOrderNeverPicksALaterDuplicate() {
+        put(crlf({"[S]", "B=first", "A=1", "B=second", "[T]", "C=1", "[s]", "A=other"}));
+        TIniStore store;
+        at(store);
+        store.BeginUpdate();
+        QCOMPARE(store.ReadString("S", "A", ""), QStringLiteral("1"));
+        QCOMPARE(store.ReadString("S", "B", ""), QStringLiteral("first"));
+        QCOMPARE(store.ReadString("T", "C", ""), QStringLiteral("1"));
+        QCOMPARE(store.ReadString("s", "A", ""), QStringLiteral("1"));
+        QCOMPARE(store.ReadString("S", "A", ""), QStringLiteral("1"));
+        store.WriteString("S", "B", "changed");
+        store.EndUpdate();
+        QCOMPARE(contents(),
+                 crlf({"[S]", "B=changed", "A=1", "B=second", "[T]", "C=1", "[s]", "A=other"}));
     }
 
     void writerKeepsEveryOtherLine() {

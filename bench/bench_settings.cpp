@@ -1,0 +1,311 @@
+// Loading and saving a settings file whose five lists hold N entries each: through our store,
+// and, doing the same reads and writes in the same order, through QSettings in INI format and
+// through minIni (which goes through the file for every key).
+//
+//   cmake -S . -B build-bench -DMIRELO_BUILD_BENCHMARKS=ON
+//   cmake --build build-bench --target bench_settings && build-bench/bench/bench_settings
+
+#include "IniStore.h"
+#include "SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <minIni.h>
+#include <sys/time.h>
+
+namespace {
+
+QTemporaryDir* workDir = nullptr;
+
+constexpr SettingsList kLists[] = {SettingsList::UserTag, SettingsList::Tags, SettingsList::Server,
+                                   SettingsList::Url, SettingsList::Mail};
+
+// Two sets of values, so that every save really changes the file.
+SettingsValues sample(int n, int variant) {
+    SettingsValues v;
+    v.position = QPoint(190 + variant, 106);
+    for (SettingsList list : kLists) {
+        QStringList items;
+        items.reserve(n);
+        for (int i = 0; i < n; ++i)
+            items << QStringLiteral("<a href=\"http://example.jp/%1/%2\">見本%3</a>")
+                         .arg(settingsKey(list))
+                         .arg(i)
+                         .arg(variant);
+        v.setItems(list, items);
+    }
+    v.path1 = variant == 0;
+    v.path2 = variant != 0;
+    v.recTag = variant == 0;
+    v.alt = variant;
+    return v;
+}
+
+QString pathFor(const char* name, int n) {
+    return workDir->filePath(QStringLiteral("%1-%2.ini").arg(QLatin1String(name)).arg(n));
+}
+
+// A new modification time makes QSettings read the file again instead of using its in-process
+// copy, as a program that starts anew does.
+void touch(const QString& path) {
+    static time_t stamp = 1000000000;
+    ++stamp;
+    const struct timeval times[2] = {{stamp, 0}, {stamp, 0}};
+    utimes(QFile::encodeName(path).constData(), times);
+}
+
+void checkLoaded(benchmark::State& state, const SettingsValues& v, int n) {
+    for (SettingsList list : kLists)
+        if (v.Items(list).size() != n)
+            state.SkipWithError("a list did not load whole");
+}
+
+// ---- our store
+
+void BM_Store_Load(benchmark::State& state) {
+    const int n = int(state.range(0));
+    TIniStore store;
+    store.setFileName(pathFor("store-load", n));
+    saveSettings(store, sample(n, 0));
+    for (auto _ : state) {
+        SettingsValues v;
+        loadSettings(store, v);
+        state.PauseTiming();
+        checkLoaded(state, v, n);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+void BM_Store_Save(benchmark::State& state) {
+    const int n = int(state.range(0));
+    TIniStore store;
+    store.setFileName(pathFor("store-save", n));
+    const SettingsValues variants[2] = {sample(n, 0), sample(n, 1)};
+    saveSettings(store, variants[0]);
+    int k = 0;
+    for (auto _ : state)
+        saveSettings(store, variants[++k % 2]);
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+// ---- QSettings
+
+void qsLoad(const QString& path, SettingsValues& v) {
+    QSettings s(path, QSettings::IniFormat);
+    const int x = s.value(QStringLiteral("Form/Position.X"), v.position.x()).toInt();
+    const int y = s.value(QStringLiteral("Form/Position.Y"), v.position.y()).toInt();
+    v.position = QPoint(x, y);
+    auto list = [&](SettingsList which) {
+        s.beginGroup(settingsSection(which));
+        const QString key = settingsKey(which);
+        QStringList items = v.Items(which);
+        const int count = s.value(key + QLatin1String(".Count"), int(items.size())).toInt();
+        QStringList read;
+        read.reserve(count);
+        for (int i = 0; i < count; ++i)
+            read << s.value(key + u'.' + QString::number(i),
+                            i < items.size() ? items[i] : QString())
+                        .toString();
+        v.setItems(which, read);
+        s.endGroup();
+    };
+    list(SettingsList::UserTag);
+    list(SettingsList::Tags);
+    v.path1 = s.value(QStringLiteral("Image/Path1"), v.path1).toBool();
+    v.path2 = s.value(QStringLiteral("Image/Path2"), v.path2).toBool();
+    list(SettingsList::Server);
+    list(SettingsList::Url);
+    list(SettingsList::Mail);
+    v.recTag = s.value(QStringLiteral("Propaty/RecTag"), v.recTag).toBool();
+    v.alt = s.value(QStringLiteral("Propaty/Alt"), v.alt).toInt();
+}
+
+bool qsSave(const QString& path, const SettingsValues& v) {
+    QSettings s(path, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Form/Position.X"), v.position.x());
+    s.setValue(QStringLiteral("Form/Position.Y"), v.position.y());
+    auto list = [&](SettingsList which) {
+        s.beginGroup(settingsSection(which));
+        const QString key = settingsKey(which);
+        const QStringList items = v.Items(which);
+        s.setValue(key + QLatin1String(".Count"), int(items.size()));
+        for (int i = 0; i < items.size(); ++i)
+            s.setValue(key + u'.' + QString::number(i), items[i]);
+        s.endGroup();
+    };
+    list(SettingsList::UserTag);
+    list(SettingsList::Tags);
+    s.setValue(QStringLiteral("Image/Path1"), int(v.path1));
+    s.setValue(QStringLiteral("Image/Path2"), int(v.path2));
+    list(SettingsList::Server);
+    list(SettingsList::Url);
+    list(SettingsList::Mail);
+    s.setValue(QStringLiteral("Propaty/RecTag"), int(v.recTag));
+    s.setValue(QStringLiteral("Propaty/Alt"), v.alt);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+void BM_QSettings_Load(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QString path = pathFor("qsettings-load", n);
+    qsSave(path, sample(n, 0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch(path);
+        state.ResumeTiming();
+        SettingsValues v;
+        qsLoad(path, v);
+        state.PauseTiming();
+        checkLoaded(state, v, n);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+void BM_QSettings_Save(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QString path = pathFor("qsettings-save", n);
+    const SettingsValues variants[2] = {sample(n, 0), sample(n, 1)};
+    qsSave(path, variants[0]);
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        touch(path);
+        state.ResumeTiming();
+        if (!qsSave(path, variants[++k % 2]))
+            state.SkipWithError("QSettings could not write");
+    }
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+// ---- minIni
+
+void miniLoad(const QByteArray& path, SettingsValues& v) {
+    char buffer[512];
+    const int x = int(ini_getl("Form", "Position.X", v.position.x(), path.constData()));
+    const int y = int(ini_getl("Form", "Position.Y", v.position.y(), path.constData()));
+    v.position = QPoint(x, y);
+    auto list = [&](SettingsList which) {
+        const QByteArray section = settingsSection(which).toUtf8();
+        const QByteArray key = settingsKey(which).toUtf8();
+        QStringList items = v.Items(which);
+        const int count = int(ini_getl(section.constData(), (key + ".Count").constData(),
+                                       long(items.size()), path.constData()));
+        QStringList read;
+        read.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray def = i < items.size() ? items[i].toUtf8() : QByteArray();
+            ini_gets(section.constData(), (key + '.' + QByteArray::number(i)).constData(),
+                     def.constData(), buffer, int(sizeof buffer), path.constData());
+            read << QString::fromUtf8(buffer);
+        }
+        v.setItems(which, read);
+    };
+    list(SettingsList::UserTag);
+    list(SettingsList::Tags);
+    v.path1 = ini_getl("Image", "Path1", v.path1, path.constData()) != 0;
+    v.path2 = ini_getl("Image", "Path2", v.path2, path.constData()) != 0;
+    list(SettingsList::Server);
+    list(SettingsList::Url);
+    list(SettingsList::Mail);
+    v.recTag = ini_getl("Propaty", "RecTag", v.recTag, path.constData()) != 0;
+    v.alt = int(ini_getl("Propaty", "Alt", v.alt, path.constData()));
+}
+
+bool miniSave(const QByteArray& path, const SettingsValues& v) {
+    bool ok = ini_putl("Form", "Position.X", v.position.x(), path.constData()) != 0;
+    ok &= ini_putl("Form", "Position.Y", v.position.y(), path.constData()) != 0;
+    auto list = [&](SettingsList which) {
+        const QByteArray section = settingsSection(which).toUtf8();
+        const QByteArray key = settingsKey(which).toUtf8();
+        const QStringList items = v.Items(which);
+        ok &= ini_putl(section.constData(), (key + ".Count").constData(), long(items.size()),
+                       path.constData()) != 0;
+        for (int i = 0; i < items.size(); ++i)
+            ok &= ini_puts(section.constData(), (key + '.' + QByteArray::number(i)).constData(),
+                           items[i].toUtf8().constData(), path.constData()) != 0;
+    };
+    list(SettingsList::UserTag);
+    list(SettingsList::Tags);
+    ok &= ini_putl("Image", "Path1", v.path1, path.constData()) != 0;
+    ok &= ini_putl("Image", "Path2", v.path2, path.constData()) != 0;
+    list(SettingsList::Server);
+    list(SettingsList::Url);
+    list(SettingsList::Mail);
+    ok &= ini_putl("Propaty", "RecTag", v.recTag, path.constData()) != 0;
+    ok &= ini_putl("Propaty", "Alt", v.alt, path.constData()) != 0;
+    return ok;
+}
+
+void BM_MinIni_Load(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QByteArray path = QFile::encodeName(pathFor("minini-load", n));
+    miniSave(path, sample(n, 0));
+    for (auto _ : state) {
+        SettingsValues v;
+        miniLoad(path, v);
+        state.PauseTiming();
+        checkLoaded(state, v, n);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+void BM_MinIni_Save(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QByteArray path = QFile::encodeName(pathFor("minini-save", n));
+    const SettingsValues variants[2] = {sample(n, 0), sample(n, 1)};
+    miniSave(path, variants[0]);
+    int k = 0;
+    for (auto _ : state)
+        if (!miniSave(path, variants[++k % 2]))
+            state.SkipWithError("minIni could not write");
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_Store_Load)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_QSettings_Load)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MinIni_Load)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Store_Save)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_QSettings_Save)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MinIni_Save)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    workDir = &dir;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
