@@ -1,0 +1,311 @@
+#include "SysCtrls.h"
+
+#include "WindowFront.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+int instanceCount = 0;
+
+// The toolkit clears DESKTOP_STARTUP_ID while the application object is built, so the token is
+// read when the program loads, before main() runs.
+std::string readLaunchToken(const char* preferred, const char* other) {
+    for (const char* name : {preferred, other}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}
+const std::string xdgToken = readLaunchToken("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID");
+const std::string x11Token = readLaunchToken("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN");
+
+const QByteArray requestWord = QByteArrayLiteral("activate");
+// A request that has not arrived whole by then is dropped.
+constexpr int requestTimeoutMs = 2000;
+// Connections served at once; more are closed unread.
+constexpr int maxOpenRequests = 8;
+
+// The marker's file name: the unique name with everything but letters, digits, '-' and '_'
+// percent-encoded, so that no name can reach outside the runtime directory.
+QString markerBaseName(const QString& uniqueName) {
+    return QString::fromLatin1(uniqueName.toUtf8().toPercentEncoding("-_", ".~"));
+}
+
+bool isTokenByte(char c) {
+    return c > ' ' && c < 0x7f && c != '"' && c != '\\';
+}
+
+// The one request: "activate", optionally followed by one space and a token, ended by a newline.
+// Anything else is not a request.
+bool parseRequest(const QByteArray& line, QByteArray* token) {
+    if (line == requestWord) {
+        token->clear();
+        return true;
+    }
+    if (!line.startsWith(requestWord + ' '))
+        return false;
+    const QByteArray candidate = line.mid(requestWord.size() + 1);
+    if (candidate.isEmpty() || candidate.size() > TSingleInstance::MaxTokenSize)
+        return false;
+    for (char c : candidate)
+        if (!isTokenByte(c))
+            return false;
+    *token = candidate;
+    return true;
+}
+
+// Only a process of the user who runs this copy may ask it for anything.
+bool peerIsThisUser(QLocalSocket* socket) {
+#ifdef Q_OS_LINUX
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
+        0)
+        return false;
+    return credentials.uid == geteuid();
+#else
+    Q_UNUSED(socket);
+    return true;
+#endif
+}
+
+// A test run names a file here to see, without a window manager, that a request arrived.
+void noteActivationForTests(const QByteArray& token) {
+    const QString path = qEnvironmentVariable("MIRELO_TEST_ACTIVATION_LOG");
+    if (path.isEmpty())
+        return;
+    QFile log(path);
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(token.isEmpty() ? requestWord + '\n' : requestWord + ' ' + token + '\n');
+}
+
+// Ends the event loop once it runs. Posted again after each exit, so a modal loop that runs
+// before the main one cannot use the request up: every loop ends, the main one included.
+void postQuit() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                QCoreApplication::exit(0);
+                postQuit();
+            },
+            Qt::QueuedConnection);
+}
+
+} // namespace
+
+TSingleInstance::CountedSlot::CountedSlot() {
+    ++instanceCount;
+}
+TSingleInstance::CountedSlot::~CountedSlot() {
+    --instanceCount;
+}
+
+TSingleInstance::TSingleInstance(QObject* owner)
+    : QObject(owner), errorMessage_(QStringLiteral("すでに起動されています")) {
+    if (instanceCount > 1)
+        throw EMultiSingleInstance("Only single component allowed");
+}
+
+TSingleInstance::~TSingleInstance() {
+    releaseMarker();
+}
+
+int TSingleInstance::InstanceCount() {
+    return instanceCount;
+}
+
+bool TSingleInstance::HoldsMarker() const {
+    return lock_ && lock_->isLocked();
+}
+
+QString TSingleInstance::markerDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+QString TSingleInstance::lockFilePath(const QString& uniqueName) {
+    const QString dir = markerDirectory();
+    if (dir.isEmpty() || uniqueName.isEmpty())
+        return {};
+    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + QStringLiteral(".lock");
+}
+
+QString TSingleInstance::serverPath(const QString& uniqueName) {
+    const QString dir = markerDirectory();
+    if (dir.isEmpty() || uniqueName.isEmpty())
+        return {};
+    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + QStringLiteral(".sock");
+}
+
+QByteArray TSingleInstance::launchToken() {
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    return QByteArray::fromStdString(wayland ? xdgToken : x11Token);
+}
+
+void TSingleInstance::Loaded() {
+    if (loaded_)
+        return;
+    loaded_ = true;
+    duplicate_ = !takeMarker();
+    if (!duplicate_)
+        return;
+    if (OnDuplicate)
+        OnDuplicate(this);
+    switch (dupInstAction_) {
+    case diActivateFirst:
+        requestActivation(uniqueName_, launchToken());
+        postQuit();
+        break;
+    case diException:
+        throw EMultiAppInstance(errorMessage_.toStdString());
+    case diTerminate:
+        postQuit();
+        break;
+    }
+}
+
+bool TSingleInstance::takeMarker() {
+    const QString path = lockFilePath(uniqueName_);
+    // Without a name or a runtime directory there is nothing to mark: run as the first copy.
+    if (path.isEmpty())
+        return true;
+    auto lock = std::make_unique<QLockFile>(path);
+    // A live first copy holds the lock however long it runs; only a dead holder's lock is stale.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() != QLockFile::LockFailedError)
+            return true; // the marker cannot be made here at all
+        // The holder keeps the file locked while it lives, so this succeeds only for the file of
+        // a copy that died, whatever its file says about it.
+        if (!lock->removeStaleLockFile() || !lock->tryLock(0))
+            return false;
+    }
+    lock_ = std::move(lock);
+    listen();
+    return true;
+}
+
+void TSingleInstance::listen() {
+    const QString path = serverPath(uniqueName_);
+    // Only the lock holder gets here, so a socket file left now is a dead copy's.
+    QLocalServer::removeServer(path);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    server->setMaxPendingConnections(maxOpenRequests);
+    if (!server->listen(path)) {
+        // This copy stays the first one; later copies still end, but cannot ask it forward.
+        delete server;
+        return;
+    }
+    connect(server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
+    server_ = server;
+}
+
+void TSingleInstance::acceptConnections() {
+    while (server_ && server_->hasPendingConnections()) {
+        QLocalSocket* socket = server_->nextPendingConnection();
+        if (openRequests_ >= maxOpenRequests || !peerIsThisUser(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++openRequests_;
+        socket->setReadBufferSize(MaxRequestSize + 1);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this] { --openRequests_; });
+        QTimer::singleShot(requestTimeoutMs, socket, [socket] { socket->abort(); });
+        if (socket->bytesAvailable() > 0)
+            readRequest(socket);
+    }
+}
+
+void TSingleInstance::readRequest(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        // No line within the limit is never a request.
+        if (socket->bytesAvailable() > MaxRequestSize)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(MaxRequestSize + 1);
+    // One request per connection; whatever follows is not read.
+    socket->abort();
+    if (!line.endsWith('\n'))
+        return;
+    QByteArray token;
+    if (parseRequest(line.chopped(1), &token))
+        comeToFront(token);
+}
+
+void TSingleInstance::comeToFront(const QByteArray& token) {
+    noteActivationForTests(token);
+    emit activationRequested();
+    auto* ownerWidget = qobject_cast<QWidget*>(parent());
+    QWidget* window = ownerWidget ? ownerWidget->window() : nullptr;
+    QWidget* modal = qobject_cast<QApplication*>(QCoreApplication::instance())
+                         ? QApplication::activeModalWidget()
+                         : nullptr;
+    QWidget* target = modal ? modal : window;
+    if (target)
+        bringToFront(window, target, token);
+}
+
+void TSingleInstance::releaseMarker() {
+    // The socket goes before the lock: once the lock is free a new first copy may make its own
+    // socket under the same name, and closing ours must not remove that.
+    delete server_;
+    server_ = nullptr;
+    lock_.reset();
+}
+
+bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteArray& token,
+                                        int timeoutMs) {
+    const QString path = serverPath(uniqueName);
+    if (path.isEmpty())
+        return false;
+    QByteArray request = requestWord;
+    if (!token.isEmpty() && token.size() <= MaxTokenSize &&
+        std::all_of(token.begin(), token.end(), isTokenByte))
+        request += ' ' + token;
+    request += '\n';
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(path, QIODevice::WriteOnly);
+        if (socket.waitForConnected(int(deadline.remainingTime()))) {
+            socket.write(request);
+            bool sent = true;
+            while (sent && socket.bytesToWrite() > 0)
+                sent = socket.waitForBytesWritten(int(deadline.remainingTime()));
+            socket.disconnectFromServer();
+            return sent;
+        }
+        // A copy that has just taken the lock may not listen yet; anything else will not heal.
+        const auto error = socket.error();
+        if (error != QLocalSocket::ServerNotFoundError &&
+            error != QLocalSocket::ConnectionRefusedError)
+            return false;
+        if (deadline.remainingTime() < 25)
+            return false;
+        QThread::msleep(25);
+    }
+}
