@@ -1,0 +1,392 @@
+# Shared harness of the whole-program checks: a private X server with a window manager, fresh
+# copies of the program, keyboard input, the clipboard and the settings file it leaves behind.
+# A case script sources this file, calls e2e_begin with the program's path, then drives the
+# program; every process started here is ended by the exit trap, whatever way the case ends.
+#
+# Environment: E2E_KEEP=1 keeps the case's work folder (logs, settings files) for inspection.
+
+set -uo pipefail
+export LC_ALL=C.UTF-8
+
+e2e_case=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+e2e_work=
+e2e_pids=()   # every process started here, in the order of starting
+e2e_xvfb=
+e2e_wm=
+
+# ---------------------------------------------------------------------------------------------
+# Reporting
+
+e2e_log() { printf '[%s] %s\n' "$e2e_case" "$*"; }
+
+# Ends the case as failed, after showing what the programs wrote.
+fail() {
+    printf '[%s] FAIL: %s\n' "$e2e_case" "$*" >&2
+    # What the screen showed, for a look afterwards (kept with E2E_KEEP=1).
+    [ -n "$e2e_work" ] && [ -n "${DISPLAY:-}" ] && command -v import >/dev/null 2>&1 &&
+        timeout 5 import -window root "$e2e_work/failure.png" >/dev/null 2>&1
+    local log
+    for log in "$e2e_work"/*.log; do
+        [ -s "$log" ] || continue
+        printf -- '--- %s\n' "$(basename "$log")" >&2
+        tail -n 20 "$log" >&2
+    done
+    exit 1
+}
+
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+    [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+    e2e_log "ok: $1"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Set-up and clean-up
+
+# stop_process PID: ends a process started here (politely first) and collects it.
+stop_process() {
+    local pid=$1 i
+    if kill -TERM "$pid" 2>/dev/null; then
+        for _ in $(seq 30); do
+            exited "$pid" && break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+    # Forgotten at once, so that a later clean-up never hits a process that reuses the number.
+    for i in "${!e2e_pids[@]}"; do
+        [ "${e2e_pids[$i]}" = "$pid" ] && unset 'e2e_pids[i]'
+    done
+    return 0
+}
+
+e2e_cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    local pids=("${e2e_pids[@]}") i
+    # Newest first: programs, then the window manager, then the X server, then the watchdog.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        stop_process "${pids[$i]}"
+    done
+    if [ -n "$e2e_work" ]; then
+        if [ "${E2E_KEEP:-0}" = 1 ]; then
+            e2e_log "work folder kept: $e2e_work"
+        else
+            rm -rf "$e2e_work"
+        fi
+    fi
+    exit "$status"
+}
+
+# e2e_begin PROGRAM [SECONDS]: checks the tools, makes the work folder, starts the X server and
+# the window manager, and arms a watchdog that ends the case after SECONDS (default 90).
+e2e_begin() {
+    e2e_program=${1:?the program to test}
+    local limit=${2:-90}
+    [ -x "$e2e_program" ] || { echo "no program at $e2e_program" >&2; exit 1; }
+    local tool missing=()
+    for tool in Xvfb openbox xdotool xclip xprop xwininfo xmessage iconv timeout; do
+        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+    done
+    if ((${#missing[@]})); then
+        # Reported as skipped by ctest; tools/build installs them.
+        echo "[$e2e_case] SKIP: missing ${missing[*]} (run tools/build)" >&2
+        exit 77
+    fi
+
+    e2e_work=$(mktemp -d "${TMPDIR:-/tmp}/mirelo-e2e-$e2e_case.XXXXXX")
+    trap e2e_cleanup EXIT
+    trap 'fail "interrupted"' INT TERM
+    # The watchdog ends the case through its own trap before ctest's harder timeout strikes.
+    (
+        trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+        sleep "$limit" &
+        nap=$!
+        wait "$nap" && kill -TERM $$ 2>/dev/null
+    ) >/dev/null 2>&1 &
+    e2e_pids+=($!)
+
+    # Nothing of the user's own desktop reaches the programs under test.
+    export HOME=$e2e_work/home
+    export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+    unset WAYLAND_DISPLAY XMODIFIERS QT_IM_MODULE SESSION_MANAGER DESKTOP_STARTUP_ID
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$e2e_work/no-session-bus"
+
+    start_display
+}
+
+# Starts Xvfb and openbox on a free display and waits until both answer. The display number is
+# drawn at random away from the low numbers that desktops and other tools take; a number that turns
+# out to be taken, or a server that does not come up, is simply tried again with another one.
+start_display() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        try_display && return 0
+        e2e_log "no X server on $DISPLAY (attempt $attempt), trying another display"
+        tail -n 3 "$e2e_work/xvfb.log" "$e2e_work/openbox.log" 2>/dev/null
+        [ -n "$e2e_wm" ] && stop_process "$e2e_wm"
+        [ -n "$e2e_xvfb" ] && stop_process "$e2e_xvfb"
+        e2e_wm=''
+        e2e_xvfb=''
+    done
+    fail "could not start an X server with a window manager"
+}
+
+try_display() {
+    local number=$((200 + RANDOM % 700)) ready=$e2e_work/display-ready end
+    export DISPLAY=:$number
+    [ -e "/tmp/.X$number-lock" ] && return 1
+    : >"$ready"
+    # Xvfb writes the display number to descriptor 5 once it accepts connections.
+    # Without -noreset the server starts afresh whenever its last client leaves, and refuses
+    # connections for that moment.
+    Xvfb "$DISPLAY" -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp \
+        5>"$ready" >>"$e2e_work/xvfb.log" 2>&1 &
+    e2e_xvfb=$!
+    e2e_pids+=("$e2e_xvfb")
+    end=$((SECONDS + 10))
+    until [ -s "$ready" ] && xprop -root >/dev/null 2>&1; do
+        kill -0 "$e2e_xvfb" 2>/dev/null && ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+
+    openbox --sm-disable >>"$e2e_work/openbox.log" 2>&1 &
+    e2e_wm=$!
+    e2e_pids+=("$e2e_wm")
+    end=$((SECONDS + 10))
+    until wm_running; do
+        kill -0 "$e2e_wm" 2>/dev/null && ((SECONDS < end)) || return 1
+        sleep 0.1
+    done
+    e2e_log "X server $DISPLAY with openbox"
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local end=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < end)) || fail "timed out waiting for $what"
+        sleep 0.1
+    done
+}
+
+# ---------------------------------------------------------------------------------------------
+# The program
+
+# new_program_dir NAME: a fresh folder holding a copy of the program; prints its path.
+new_program_dir() {
+    local dir=$e2e_work/$1
+    mkdir -p "$dir"
+    cp "$e2e_program" "$dir/mirelo"
+    printf '%s\n' "$dir"
+}
+
+# new_runtime_dir NAME: a private runtime folder (mode 0700) for the single-instance marker.
+new_runtime_dir() {
+    local dir=$e2e_work/$1
+    mkdir -m 700 "$dir"
+    printf '%s\n' "$dir"
+}
+
+# start_program DIR RUNTIME LOGNAME: starts DIR/mirelo from another working folder, so the settings
+# file can only be found beside the program. Sets app_pid.
+start_program() {
+    local dir=$1 runtime=$2 log=$3
+    mkdir -p "$e2e_work/elsewhere"
+    (cd "$e2e_work/elsewhere" &&
+        exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime" "$dir/mirelo") \
+        >"$e2e_work/$log.log" 2>&1 &
+    app_pid=$!
+    e2e_pids+=("$app_pid")
+}
+
+# The visible top-level windows of process PID that are titled "Mirelo".
+program_windows() { xdotool search --all --onlyvisible --pid "$1" --name '^Mirelo$' 2>/dev/null; }
+
+# Every visible top-level window of process PID, whatever its title.
+any_windows() { xdotool search --all --onlyvisible --pid "$1" --name '' 2>/dev/null; }
+
+# All visible windows titled "Mirelo", of any process.
+all_program_windows() { xdotool search --onlyvisible --name '^Mirelo$' 2>/dev/null; }
+
+# wait_window PID: waits until the process shows its window and the window manager has taken it
+# in; sets window.
+wait_window() {
+    local pid=$1
+    window=
+    local end=$((SECONDS + 20))
+    while :; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+        window=$(program_windows "$pid" | head -n1)
+        if [ -n "$window" ] && xprop -id "$window" WM_STATE 2>/dev/null | grep -q Normal; then
+            break
+        fi
+        ((SECONDS < end)) || fail "the window did not appear"
+        sleep 0.1
+    done
+}
+
+# wait_dialog PID MAIN TITLE: waits until the process shows a window other than MAIN whose title is
+# TITLE (a modal dialog) and makes it the window that keys go to; sets window.
+wait_dialog() {
+    local pid=$1 main=$2 title=$3 end=$((SECONDS + 10)) w
+    while :; do
+        for w in $(any_windows "$pid"); do
+            [ "$w" != "$main" ] || continue
+            [ "$(xprop -id "$w" _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME(UTF8_STRING) = \"$title\"" ] &&
+                window=$w && return 0
+        done
+        ((SECONDS < end)) || fail "the dialog \"$title\" did not appear"
+        sleep 0.1
+    done
+}
+
+# wait_gone WINDOW: waits until WINDOW is no longer shown.
+wait_gone() {
+    local end=$((SECONDS + 10))
+    while xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; do
+        ((SECONDS < end)) || fail "window $1 is still shown"
+        sleep 0.1
+    done
+}
+
+active_window() { xdotool getactivewindow 2>/dev/null; }
+is_active() { [ "$(active_window)" = "$1" ]; }
+
+# activate WINDOW: gives WINDOW the input focus through the window manager.
+activate() {
+    local win=$1
+    is_active "$win" && return 0
+    timeout 5 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+    wait_for 5 "window $win to become active" is_active "$win"
+}
+
+# keys KEY...: presses keys in the program's window (after making sure it has the focus).
+keys() {
+    activate "$window"
+    timeout 20 xdotool key --delay 40 "$@" || fail "xdotool key $*"
+}
+
+# type_text TEXT: types ASCII text into the focused control.
+type_text() {
+    activate "$window"
+    timeout 20 xdotool type --delay 30 -- "$1" || fail "xdotool type $1"
+}
+
+# double_click X Y: double-clicks at X, Y within the program's window.
+double_click() {
+    activate "$window"
+    timeout 5 xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1 ||
+        fail "double click at $1,$2"
+}
+
+# exited PID: whether the process has ended (a zombie has: only its status is left to collect).
+exited() {
+    case $(ps -o stat= -p "$1" 2>/dev/null) in "" | Z*) return 0 ;; esac
+    return 1
+}
+
+# wait_exit PID SECONDS: waits until the process ends; sets exit_status.
+wait_exit() {
+    local pid=$1 end=$((SECONDS + ${2:-15}))
+    while ! exited "$pid"; do
+        ((SECONDS < end)) || fail "process $pid did not end"
+        sleep 0.1
+    done
+    wait "$pid"
+    exit_status=$?
+}
+
+# close_program PID: closes the window as a user does, with Alt+F4 through the window manager,
+# and waits until the program has ended.
+close_program() {
+    keys alt+F4
+    local end=$((SECONDS + 15))
+    while ! exited "$1"; do
+        if ((SECONDS >= end)); then
+            if xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
+                fail "the window is still open 15 seconds after Alt+F4"
+            fi
+            fail "the window closed, but the program has not ended 15 seconds after Alt+F4"
+        fi
+        sleep 0.1
+    done
+    wait_exit "$1" 1
+    expect_eq "the program ends normally after Alt+F4" 0 "$exit_status"
+}
+
+# frame_origin WINDOW: the screen position of the window's outer frame, as "X Y".
+frame_origin() {
+    local x y left top
+    x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
+    read -r left _ top _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    printf '%s %s\n' "$((x - left))" "$((y - top))"
+}
+
+# client_size WINDOW: the size of the window's client area, as "WxH".
+client_size() {
+    local w h
+    w=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+    h=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+    printf '%sx%s\n' "$w" "$h"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Clipboard
+
+# The clipboard's text as UTF-8, or the marker <none> when no program holds the clipboard.
+clipboard() {
+    timeout 3 xclip -selection clipboard -target UTF8_STRING -o 2>/dev/null || printf '<none>'
+}
+
+# expect_clipboard WHAT TEXT: waits (bounded) until the clipboard holds exactly TEXT.
+expect_clipboard() {
+    local what=$1 expected=$2 actual end=$((SECONDS + 5))
+    while :; do
+        actual=$(clipboard)
+        [ "$actual" == "$expected" ] && break
+        ((SECONDS < end)) || fail "$what: the clipboard holds [$actual], expected [$expected]"
+        sleep 0.1
+    done
+    e2e_log "ok: $what"
+}
+
+# ---------------------------------------------------------------------------------------------
+# Settings file (Windows INI text in code page 932)
+
+# cp932 TEXT...: writes the lines as CP932 with CRLF endings to stdout.
+cp932() { printf '%s\r\n' "$@" | iconv -f UTF-8 -t CP932; }
+
+# ini_value FILE SECTION KEY: prints the value of KEY in SECTION, decoded to UTF-8; returns 1 when
+# the key is absent.
+ini_value() {
+    iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | awk -v section="[$2]" -v key="$3" '
+        /^\[/ { inside = ($0 == section); next }
+        inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
+        END { exit !found }'
+}
+
+# expect_ini FILE SECTION KEY VALUE
+expect_ini() {
+    local actual
+    [ -f "$1" ] || fail "no settings file at $1"
+    iconv -f CP932 -t UTF-8 "$1" >/dev/null 2>&1 || fail "the settings file is not valid CP932"
+    actual=$(ini_value "$1" "$2" "$3") || fail "[$2] $3 is missing from the settings file"
+    expect_eq "[$2] $3" "$4" "$actual"
+}
+
+# expect_crlf FILE: every line of the file ends in CR LF.
+expect_crlf() {
+    [ -s "$1" ] || fail "the settings file is missing or empty"
+    local bare
+    bare=$(LC_ALL=C grep -c $'[^\r]$\|^$' "$1" || true)
+    expect_eq "lines of the settings file without CR LF" 0 "$bare"
+    [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the last line lacks CR LF"
+}
