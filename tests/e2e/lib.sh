@@ -288,8 +288,11 @@ double_click() {
 
 # exited PID: whether the process has ended (a zombie has: only its status is left to collect).
 exited() {
-    case $(ps -o stat= -p "$1" 2>/dev/null) in "" | Z*) return 0 ;; esac
-    return 1
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    # The state follows the command name, which stands in brackets.
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
 }
 
 # wait_exit PID SECONDS: waits until the process ends; sets exit_status.
