@@ -120,6 +120,7 @@ void TForm1::buildFontPage() {
 }
 
 void TForm1::wireFontPage() {
+    keepTypedText(ComboBox1);
     keepTypedText(ComboBox3);
     connect(ComboBox1, &QComboBox::activated, this,
             [this] { runHandler(this, [this] { ComboBox1Click(ComboBox1); }); });

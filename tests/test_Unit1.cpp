@@ -373,6 +373,14 @@ void TestUnit1::typedSizeIsIgnored() {
     QTest::keyClicks(form->ComboBox1, QStringLiteral("5"));
     QVERIFY(form->Edit2_size->text().isEmpty());
     QVERIFY(form->Edit1->text().isEmpty());
+    // Neither Enter nor leaving the box turns typed text into a choice, even one that equals an
+    // item.
+    QTest::keyClick(form->ComboBox1, Qt::Key_Return);
+    QTest::keyClick(form->ComboBox1, Qt::Key_Tab);
+    QVERIFY(!form->ComboBox1->hasFocus());
+    QVERIFY(form->Edit2_size->text().isEmpty());
+    QVERIFY(form->Edit1->text().isEmpty());
+    QCOMPARE(form->ComboBox1->currentIndex(), -1);
 }
 
 void TestUnit1::colourAccepted_data() {
