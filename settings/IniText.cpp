@@ -705,15 +705,6 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
     return ok && flush();
 }
 
-QByteArray Document::bytes() const {
-    QByteArray file;
-    write([&](const char* data, qsizetype size) {
-        file.append(data, size);
-        return true;
-    });
-    return file;
-}
-
 int Document::sectionIndex(QStringView name) const {
     if (cursorSection_ > 0) {
         QString scratch;

@@ -26,7 +26,6 @@ public:
     // page 932 when every line fits it unchanged, else UTF-8 with a byte-order mark; every line
     // ends in CRLF.
     bool write(const std::function<bool(const char* data, qsizetype size)>& sink) const;
-    QByteArray bytes() const;
 
     // The value of the first matching key in the first matching section.
     bool find(QStringView section, QStringView key, QString* value) const;
