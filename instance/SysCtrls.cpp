@@ -3,8 +3,10 @@
 #include "WindowFront.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -43,6 +45,8 @@ const QByteArray requestWord = QByteArrayLiteral("activate");
 constexpr int requestTimeoutMs = 2000;
 // Connections served at once; more are closed unread.
 constexpr int maxOpenRequests = 8;
+// How long a copy may take from making its marker file to locking it.
+constexpr int startingMs = 5000;
 
 // The marker's file name: the unique name with everything but letters, digits, '-' and '_'
 // percent-encoded, so that no name can reach outside the runtime directory.
@@ -194,8 +198,13 @@ bool TSingleInstance::takeMarker() {
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError)
             return true; // the marker cannot be made here at all
+        // A copy that is starting has made the file but may not have locked it yet; only a file
+        // older than any start can be a dead copy's, whatever it says about its holder.
+        const QDateTime made = QFileInfo(path).lastModified();
+        if (made.isValid() && qAbs(made.msecsTo(QDateTime::currentDateTime())) < startingMs)
+            return false;
         // The holder keeps the file locked while it lives, so this succeeds only for the file of
-        // a copy that died, whatever its file says about it.
+        // a copy that died.
         if (!lock->removeStaleLockFile() || !lock->tryLock(0))
             return false;
     }

@@ -136,6 +136,7 @@ private slots:
     void duplicateActs();
     void deadCopysMarkerDoesNotBlock_data();
     void deadCopysMarkerDoesNotBlock();
+    void startingCopysMarkerIsRespected();
     void onlyTheOneRequestIsTaken_data();
     void onlyTheOneRequestIsTaken();
     void requestBringsWindowForward_data();
@@ -452,6 +453,10 @@ void TestSysCtrls::deadCopysMarkerDoesNotBlock() {
         QFile stale(TSingleInstance::lockFilePath(name));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(lockContent);
+        stale.flush();
+        // Left by a copy that ended a while ago, not by one that is starting right now.
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                  QFileDevice::FileModificationTime));
     }
     if (deadSocket)
         QVERIFY(leaveDeadSocket(TSingleInstance::serverPath(name)));
@@ -466,6 +471,22 @@ void TestSysCtrls::deadCopysMarkerDoesNotBlock() {
     QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
     QVERIFY(TSingleInstance::requestActivation(name, {}));
     QVERIFY(asked.wait(5000));
+}
+
+void TestSysCtrls::startingCopysMarkerIsRespected() {
+    // A copy starting at this moment has made its file but not yet locked or filled it; taking
+    // the file from it would leave two first copies.
+    {
+        QFile starting(TSingleInstance::lockFilePath(name));
+        QVERIFY(starting.open(QIODevice::WriteOnly));
+    }
+    TSingleInstance guard;
+    guard.setUniqueName(name);
+    guard.setDupInstAction(diTerminate);
+    guard.Loaded();
+    QVERIFY(guard.IsDuplicate());
+    QVERIFY(!guard.HoldsMarker());
+    QVERIFY(QFile::exists(TSingleInstance::lockFilePath(name)));
 }
 
 void TestSysCtrls::onlyTheOneRequestIsTaken_data() {
