@@ -1,6 +1,7 @@
 // The INI store: name resolution, the typed reads and writes, the file format it reads and
 // writes, its code page, and what happens to the file when a write fails.
 
+#include "Fixtures.h"
 #include "IniStore.h"
 
 #include <QCoreApplication>
@@ -11,34 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <iconv.h>
 #include <sys/resource.h>
 
 namespace {
 
-// Reference conversion straight through glibc, independent of the store's own code.
-QByteArray cp932(const QString& text) {
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2 + 4, '\0');
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    char* ip = in.data();
-    size_t il = size_t(in.size());
-    char* op = out.data();
-    size_t ol = size_t(out.size());
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        qFatal("fixture text is not code page 932");
-    out.resize(out.size() - qsizetype(ol));
-    return out;
-}
-
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& line : lines)
-        out += cp932(line) + "\r\n";
-    return out;
-}
+using fixtures::cp932;
+using fixtures::crlf;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "Fixtures.h"
 #include "IniStore.h"
 #include "SettingsFile.h"
 #include "Unit1.h"
@@ -18,43 +19,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
-#include <iconv.h>
 #include <sys/resource.h>
 
 namespace {
 
-// Reference conversion straight through glibc, independent of the store's own code.
-QByteArray cp932(const QString& text) {
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2 + 4, '\0');
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    char* ip = in.data();
-    size_t il = size_t(in.size());
-    char* op = out.data();
-    size_t ol = size_t(out.size());
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        qFatal("fixture text is not code page 932");
-    out.resize(out.size() - qsizetype(ol));
-    return out;
-}
+using fixtures::cp932;
+using fixtures::crlf;
 
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& line : lines)
-        out += cp932(line) + "\r\n";
-    return out;
-}
-
-const QStringList designedTags{"<p>段落</p>",
-                               "<big>フォント大</big>",
-                               "<small>フォント小</small>",
-                               "<nobr>改行しない</nobr>",
-                               "<marquee>流れる文字</marquee>",
-                               "<pre>そのまま表示する</pre>",
-                               "<caption>タイトルを表示する</caption>",
-                               "<center>中央揃え</center>"};
+const QStringList designedTags = fixtures::designedTags();
 
 // The file a first start and close writes.
 QByteArray defaultFile() {

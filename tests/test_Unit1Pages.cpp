@@ -3,6 +3,7 @@
 
 #include "Controls.h"
 #include "Dialogs.h"
+#include "Fixtures.h"
 #include "Unit1.h"
 
 #include <QCheckBox>
@@ -28,14 +29,7 @@ const QString indexError = QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが�
 const QChar enter(13);
 
 QStringList initialSamples() {
-    return {"<p>段落</p>",
-            "<big>フォント大</big>",
-            "<small>フォント小</small>",
-            "<nobr>改行しない</nobr>",
-            "<marquee>流れる文字</marquee>",
-            "<pre>そのまま表示する</pre>",
-            "<caption>タイトルを表示する</caption>",
-            "<center>中央揃え</center>"};
+    return fixtures::designedTags();
 }
 } // namespace
 

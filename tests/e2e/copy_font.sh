@@ -5,10 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 main=$window
 
 # Through the size list and the colour button without choosing anything, then bold.

@@ -4,10 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 
 # The page's first control is its copy button.
 keys ctrl+Tab Tab space

@@ -4,10 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 server='http://example.jp/pics/a.png'
 
 # The source field is the page's first control.

@@ -4,10 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 url='http://example.com/bbs/index.html'
 
 # The output field, the copy button, "URL", "MAIL", then the URL list: Enter adds the address.

@@ -4,10 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 expect_eq "the window's place on the screen" "190 106" "$(frame_origin "$window")"
 [ -e "$dir/Mirelo.ini" ] && fail "the settings file exists before the window was closed"
 close_program "$pid"

@@ -206,6 +206,15 @@ start_program() {
     e2e_pids+=("$app_pid")
 }
 
+# start_fresh_copy: starts the program from a fresh folder with a runtime folder of its own and
+# waits for its window. Sets dir, pid and window.
+start_fresh_copy() {
+    dir=$(new_program_dir app)
+    start_program "$dir" "$(new_runtime_dir runtime)" mirelo
+    pid=$app_pid
+    wait_window "$pid"
+}
+
 # The visible top-level windows of process PID that are titled "Mirelo".
 program_windows() { xdotool search --all --onlyvisible --pid "$1" --name '^Mirelo$' 2>/dev/null; }
 

@@ -5,10 +5,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
 tag='<font size=4 ><b>見本だよ♪</b></font>'
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 
 # The focus starts on the tab row. Tab reaches the size list; from "なし" with nothing selected,
 # each Down chooses the next item: なし, 1, 2, 3, 4.

@@ -4,10 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-dir=$(new_program_dir app)
-start_program "$dir" "$(new_runtime_dir runtime)" mirelo
-pid=$app_pid
-wait_window "$pid"
+start_fresh_copy
 
 expect_eq "the window's title" 'WM_NAME(STRING) = "Mirelo"' "$(xprop -id "$window" WM_NAME)"
 expect_eq "the client area" 426x213 "$(client_size "$window")"

@@ -1,0 +1,49 @@
+#pragma once
+// Fixtures shared by the tests of the settings file and of the window.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <iconv.h>
+
+namespace fixtures {
+
+// Reference conversion straight through glibc, independent of the store's own code.
+inline QByteArray cp932(const QString& text) {
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 4, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    char* op = out.data();
+    size_t ol = size_t(out.size());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        qFatal("fixture text is not code page 932");
+    out.resize(out.size() - qsizetype(ol));
+    return out;
+}
+
+// Lines in code page 932, each ended by CR LF.
+inline QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& line : lines)
+        out += cp932(line) + "\r\n";
+    return out;
+}
+
+// The tag samples the formatting page starts with.
+inline QStringList designedTags() {
+    return {"<p>段落</p>",
+            "<big>フォント大</big>",
+            "<small>フォント小</small>",
+            "<nobr>改行しない</nobr>",
+            "<marquee>流れる文字</marquee>",
+            "<pre>そのまま表示する</pre>",
+            "<caption>タイトルを表示する</caption>",
+            "<center>中央揃え</center>"};
+}
+
+} // namespace fixtures
