@@ -319,8 +319,16 @@ wait_exit() {
 # and waits until the program has ended.
 close_program() {
     keys alt+F4
-    local end=$((SECONDS + 15))
+    local end=$((SECONDS + 15)) retry=$((SECONDS + 4))
     while ! exited "$1"; do
+        # A key pressed while the window manager is still taking the window in can be lost; a
+        # user would press it again.
+        if ((SECONDS >= retry && SECONDS < end - 4)) &&
+            xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
+            e2e_log "Alt+F4 again"
+            keys alt+F4
+            retry=$((SECONDS + 4))
+        fi
         if ((SECONDS >= end)); then
             if xwininfo -id "$window" 2>/dev/null | grep -q IsViewable; then
                 fail "the window is still open 15 seconds after Alt+F4"
