@@ -9,6 +9,7 @@
 #include <QStyleOptionGroupBox>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 namespace style {
 const QColor navy(0, 0, 128);
@@ -247,12 +248,15 @@ public:
             QProxyStyle::drawComplexControl(cc, opt, p, widget);
             return;
         }
-        // The frame first, then the caption on the window colour, cutting the line behind it.
-        QStyleOptionGroupBox frameOnly(*box);
-        frameOnly.subControls &= ~SC_GroupBoxLabel;
-        QProxyStyle::drawComplexControl(cc, &frameOnly, p, widget);
-        QRect label = subControlRect(cc, opt, SC_GroupBoxLabel, widget).adjusted(-2, 0, 2, 0);
-        p->fillRect(label, opt->palette.window());
+        // An etched frame whose top line runs through the caption, cut where the caption stands.
+        const QRect label = subControlRect(cc, opt, SC_GroupBoxLabel, widget).adjusted(-2, 0, 2, 0);
+        if (box->subControls & SC_GroupBoxFrame) {
+            p->save();
+            p->setClipRegion(QRegion(opt->rect).subtracted(QRegion(label)));
+            qDrawShadeRect(p, subControlRect(cc, opt, SC_GroupBoxFrame, widget), opt->palette, true,
+                           1, 0);
+            p->restore();
+        }
         QStyleOptionGroupBox labelOnly(*box);
         labelOnly.subControls = SC_GroupBoxLabel;
         QProxyStyle::drawComplexControl(cc, &labelOnly, p, widget);

@@ -41,6 +41,8 @@ void TForm1::buildSettingsPage() {
     Label4->setTextFormat(Qt::PlainText);
     Label4->setText(QStringLiteral("<font>"));
     applyStyle(Label4, style::black());
+    // It lies wholly under GroupBox9, which Qt draws see-through: it is never seen.
+    Label4->setVisible(false);
 
     RadioGroup1 = new TRadioGroup(QStringLiteral("<img>"),
                                   {QStringLiteral("代替文字は空白"),
@@ -54,7 +56,6 @@ void TForm1::buildSettingsPage() {
 
     GroupBox9 = make<TGroupBox>(GroupBox8, "GroupBox9", 8, 16, 241, 41);
     GroupBox9->setTitle(QStringLiteral("<font>"));
-    GroupBox9->setAutoFillBackground(true); // Label4 lies under it and is never seen
     applyStyle(GroupBox9, style::black());
     CheckBox8 = make<QCheckBox>(GroupBox9, "CheckBox8", 8, 16, 153, 17);
     CheckBox8->setText(QStringLiteral("フォントタグの履歴を取る"));
