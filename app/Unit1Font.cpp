@@ -123,18 +123,12 @@ void TForm1::wireFontPage() {
     keepTypedText(ComboBox1);
     keepTypedText(ComboBox3);
     connect(ComboBox1, &QComboBox::activated, this,
-            [this] { runHandler(this, [this] { ComboBox1Click(ComboBox1); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { runHandler(this, [this] { Button1Click(Button1); }); });
-    const std::pair<QCheckBox*, void (TForm1::*)(QObject*)> boxes[] = {
-        {CheckBox1, &TForm1::CheckBox1Click},
-        {CheckBox2, &TForm1::CheckBox2Click},
-        {CheckBox3, &TForm1::CheckBox3Click},
-        {CheckBox4, &TForm1::CheckBox4Click}};
-    for (const auto& [box, handler] : boxes)
-        connect(box, &QCheckBox::toggled, this, [this, box = box, handler = handler] {
-            runHandler(this, [&] { (this->*handler)(box); });
-        });
+            MIRELO_HANDLER(this, ComboBox1Click, ComboBox1));
+    connect(Button1, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button1Click, Button1));
+    connect(CheckBox1, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox1Click, CheckBox1));
+    connect(CheckBox2, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox2Click, CheckBox2));
+    connect(CheckBox3, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox3Click, CheckBox3));
+    connect(CheckBox4, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox4Click, CheckBox4));
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
         // Restyling the preview is no change of its text.
         const QString text = Memo1->toPlainText();
@@ -143,12 +137,9 @@ void TForm1::wireFontPage() {
         memo1Text_ = text;
         runHandler(this, [this] { Memo1Change(Memo1); });
     });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { runHandler(this, [this] { Button2Click(Button2); }); });
-    connect(Button3, &QPushButton::clicked, this,
-            [this] { runHandler(this, [this] { Button3Click(Button3); }); });
-    connect(Button10, &QPushButton::clicked, this,
-            [this] { runHandler(this, [this] { Button10Click(Button10); }); });
+    connect(Button2, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button2Click, Button2));
+    connect(Button3, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button3Click, Button3));
+    connect(Button10, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button10Click, Button10));
 }
 
 void TForm1::ComboBox1Click(QObject*) {
