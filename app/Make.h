@@ -15,3 +15,45 @@ template <typename W> W* make(QWidget* parent, const char* name, int x, int y, i
 // Runs a handler of the window for a signal, with the application's error report.
 #define MIRELO_HANDLER(form, method, sender)                                                       \
     [form] { runHandler(form, [form] { form->method(sender); }); }
+
+// The shapes that recur on every page.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+inline QPushButton* makeButton(QWidget* parent, const char* name, int x, int y, int w, int h,
+                               const QString& caption, const TextStyle& look) {
+    auto* button = make<QPushButton>(parent, name, x, y, w, h);
+    button->setText(caption);
+    applyStyle(button, look);
+    return button;
+}
+
+// "クリップボードへ", the copy button of a tag page.
+inline QPushButton* makeCopyButton(QWidget* parent, const char* name, int x, int y) {
+    return makeButton(parent, name, x, y, 97, 25, QStringLiteral("クリップボードへ"),
+                      style::withBold(style::black()));
+}
+
+// "DELETE" beside a history list.
+inline QPushButton* makeDeleteButton(QWidget* parent, const char* name, int x, int y) {
+    return makeButton(parent, name, x, y, 49, 20, QStringLiteral("DELETE"), style::black());
+}
+
+// An editable combo box that never adds typed text by itself: Enter is the window's to handle.
+inline QComboBox* makeComboBox(QWidget* parent, const char* name, int x, int y, int w) {
+    auto* box = make<QComboBox>(parent, name, x, y, w, 20);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    applyStyle(box, style::black());
+    return box;
+}
+
+// A page's output field: an edit on aqua.
+inline QLineEdit* makeOutputField(QWidget* parent, const char* name, int x, int y, int w,
+                                  const TextStyle& look) {
+    auto* field = make<QLineEdit>(parent, name, x, y, w, 20);
+    applyStyle(field, look);
+    setBackground(field, style::aqua);
+    return field;
+}

@@ -31,15 +31,12 @@ void TForm1::buildFontPage() {
         l->adjustSize();
     }
 
-    ComboBox1 = make<QComboBox>(GroupBox1, "ComboBox1", 8, 32, 65, 20);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1 = makeComboBox(GroupBox1, "ComboBox1", 8, 32, 65);
     ComboBox1->addItems({QStringLiteral("なし"), QStringLiteral("1"), QStringLiteral("2"),
                          QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                          QStringLiteral("6"), QStringLiteral("7")});
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("なし"));
-    applyStyle(ComboBox1, style::black());
 
     Button1 = make<QPushButton>(GroupBox1, "Button1", 90, 32, 75, 20);
     Button1->setText(QStringLiteral("カラーパレット"));
@@ -71,13 +68,8 @@ void TForm1::buildFontPage() {
         applyStyle(*b.member, b.look);
     }
 
-    Edit1 = make<QLineEdit>(GroupBox1, "Edit1", 8, 60, 290, 20);
-    applyStyle(Edit1, style::black());
-    setBackground(Edit1, style::aqua);
-
-    Button3 = make<QPushButton>(GroupBox1, "Button3", 304, 56, 97, 25);
-    Button3->setText(QStringLiteral("クリップボードへ"));
-    applyStyle(Button3, style::withBold(style::black()));
+    Edit1 = makeOutputField(GroupBox1, "Edit1", 8, 60, 290, style::black());
+    Button3 = makeCopyButton(GroupBox1, "Button3", 304, 56);
 
     Memo1 = make<QPlainTextEdit>(GroupBox1, "Memo1", 8, 82, 393, 72);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -88,14 +80,8 @@ void TForm1::buildFontPage() {
     memo1Text_ = Memo1->toPlainText();
     applyStyle(Memo1, style::withPixels(style::black(), 19));
 
-    ComboBox3 = make<QComboBox>(GroupBox1, "ComboBox3", 56, 156, 290, 20);
-    ComboBox3->setEditable(true);
-    ComboBox3->setInsertPolicy(QComboBox::NoInsert);
-    applyStyle(ComboBox3, style::black());
-
-    Button10 = make<QPushButton>(GroupBox1, "Button10", 352, 156, 49, 20);
-    Button10->setText(QStringLiteral("DELETE"));
-    applyStyle(Button10, style::black());
+    ComboBox3 = makeComboBox(GroupBox1, "ComboBox3", 56, 156, 290);
+    Button10 = makeDeleteButton(GroupBox1, "Button10", 352, 156);
 
     // Hidden state fields: below the page area, and hidden as well so that no style's metrics
     // can bring them into view.

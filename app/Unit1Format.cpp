@@ -46,9 +46,7 @@ void TForm1::buildFormatPage() {
     GroupBox3->setTitle(QStringLiteral("整　形　<　></ >"));
     applyStyle(GroupBox3, style::heading());
 
-    Button4 = make<QPushButton>(GroupBox3, "Button4", 304, 150, 97, 25);
-    Button4->setText(QStringLiteral("クリップボードへ"));
-    applyStyle(Button4, style::withBold(style::black()));
+    Button4 = makeCopyButton(GroupBox3, "Button4", 304, 150);
 
     Edit6 = make<QLineEdit>(GroupBox3, "Edit6", 8, 16, 337, 20);
     applyStyle(Edit6, style::black());
@@ -64,14 +62,10 @@ void TForm1::buildFormatPage() {
                         QStringLiteral("<center>中央揃え</center>")});
     applyStyle(ListBox1, style::black());
 
-    Edit7 = make<QLineEdit>(GroupBox3, "Edit7", 8, 152, 289, 20);
+    Edit7 = makeOutputField(GroupBox3, "Edit7", 8, 152, 289, style::black());
     Edit7->setText(QStringLiteral("タグ見本だよ♪"));
-    applyStyle(Edit7, style::black());
-    setBackground(Edit7, style::aqua);
 
-    Button11 = make<QPushButton>(GroupBox3, "Button11", 352, 16, 49, 20);
-    Button11->setText(QStringLiteral("DELETE"));
-    applyStyle(Button11, style::black());
+    Button11 = makeDeleteButton(GroupBox3, "Button11", 352, 16);
 }
 
 void TForm1::wireFormatPage() {

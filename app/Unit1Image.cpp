@@ -40,20 +40,11 @@ void TForm1::buildImagePage() {
     GroupBox6 = make<TGroupBox>(TabSheet3, "GroupBox6", 4, 69, 410, 47);
     GroupBox6->setTitle(QStringLiteral("イメージ　（サーバー）"));
     applyStyle(GroupBox6, style::heading());
-    ComboBox2 = make<QComboBox>(GroupBox6, "ComboBox2", 8, 16, 337, 20);
-    ComboBox2->setEditable(true);
-    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    applyStyle(ComboBox2, style::black());
-    Button9 = make<QPushButton>(GroupBox6, "Button9", 352, 16, 49, 20);
-    Button9->setText(QStringLiteral("DELETE"));
-    applyStyle(Button9, style::black());
+    ComboBox2 = makeComboBox(GroupBox6, "ComboBox2", 8, 16, 337);
+    Button9 = makeDeleteButton(GroupBox6, "Button9", 352, 16);
 
-    Edit12 = make<QLineEdit>(TabSheet3, "Edit12", 4, 160, 301, 20);
-    applyStyle(Edit12, style::windowFont());
-    setBackground(Edit12, style::aqua);
-    Button8 = make<QPushButton>(TabSheet3, "Button8", 315, 157, 97, 25);
-    Button8->setText(QStringLiteral("クリップボードへ"));
-    applyStyle(Button8, style::withBold(style::black()));
+    Edit12 = makeOutputField(TabSheet3, "Edit12", 4, 160, 301, style::windowFont());
+    Button8 = makeCopyButton(TabSheet3, "Button8", 315, 157);
 
     GroupBox7 = make<TGroupBox>(TabSheet3, "GroupBox7", 4, 120, 181, 36);
     GroupBox7->setTitle(QStringLiteral("余白 space"));

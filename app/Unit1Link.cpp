@@ -15,36 +15,19 @@ void TForm1::buildLinkPage() {
     GroupBox4->setTitle(QStringLiteral("リンク　<a href=></a>"));
     applyStyle(GroupBox4, style::heading());
 
-    Edit5 = make<QLineEdit>(GroupBox4, "Edit5", 8, 76, 289, 20);
-    applyStyle(Edit5, style::black());
-    setBackground(Edit5, style::aqua);
-    Button5 = make<QPushButton>(GroupBox4, "Button5", 304, 72, 97, 25);
-    Button5->setText(QStringLiteral("クリップボードへ"));
-    applyStyle(Button5, style::withBold(style::black()));
+    Edit5 = makeOutputField(GroupBox4, "Edit5", 8, 76, 289, style::black());
+    Button5 = makeCopyButton(GroupBox4, "Button5", 304, 72);
 
     const TextStyle compose = style::withBold(style::withPixels(style::black(), 13));
-    Button12 = make<QPushButton>(GroupBox4, "Button12", 8, 20, 49, 25);
-    Button12->setText(QStringLiteral("URL"));
+    Button12 = makeButton(GroupBox4, "Button12", 8, 20, 49, 25, QStringLiteral("URL"), compose);
     setPlainToolTip(Button12, QStringLiteral("<a href=\"http://\"></a>"));
-    Button13 = make<QPushButton>(GroupBox4, "Button13", 8, 44, 49, 25);
-    Button13->setText(QStringLiteral("MAIL"));
+    Button13 = makeButton(GroupBox4, "Button13", 8, 44, 49, 25, QStringLiteral("MAIL"), compose);
     setPlainToolTip(Button13, QStringLiteral("<a href=\"mailto:\"></a>"));
-    for (QPushButton* b : {Button12, Button13})
-        applyStyle(b, compose);
 
-    ComboBox4 = make<QComboBox>(GroupBox4, "ComboBox4", 64, 22, 281, 20);
-    ComboBox5 = make<QComboBox>(GroupBox4, "ComboBox5", 64, 46, 281, 20);
-    for (QComboBox* c : {ComboBox4, ComboBox5}) {
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        applyStyle(c, style::black());
-    }
-    Button14 = make<QPushButton>(GroupBox4, "Button14", 352, 22, 49, 20);
-    Button15 = make<QPushButton>(GroupBox4, "Button15", 352, 46, 49, 20);
-    for (QPushButton* b : {Button14, Button15}) {
-        b->setText(QStringLiteral("DELETE"));
-        applyStyle(b, style::black());
-    }
+    ComboBox4 = makeComboBox(GroupBox4, "ComboBox4", 64, 22, 281);
+    ComboBox5 = makeComboBox(GroupBox4, "ComboBox5", 64, 46, 281);
+    Button14 = makeDeleteButton(GroupBox4, "Button14", 352, 22);
+    Button15 = makeDeleteButton(GroupBox4, "Button15", 352, 46);
 }
 
 void TForm1::wireLinkPage() {

@@ -2,6 +2,7 @@
 // Fixtures shared by the tests of the settings file and of the window.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -32,6 +33,18 @@ inline QByteArray crlf(const QStringList& lines) {
     for (const QString& line : lines)
         out += cp932(line) + "\r\n";
     return out;
+}
+
+// The whole contents of a file, or nothing when it cannot be read.
+inline QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces a file's contents; false when it cannot be written.
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // The tag samples the formatting page starts with.

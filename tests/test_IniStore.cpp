@@ -28,15 +28,8 @@ private:
     QTemporaryDir* dir_ = nullptr;
     QString path_;
 
-    void put(const QByteArray& bytes) {
-        QFile f(path_);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray contents() const {
-        QFile f(path_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void put(const QByteArray& bytes) { QVERIFY(fixtures::writeFile(path_, bytes)); }
+    QByteArray contents() const { return fixtures::readFile(path_); }
     void at(TIniStore& store, TIniStoreFence fence = fnNone) {
         store.setFileName(path_);
         store.setFence(fence);

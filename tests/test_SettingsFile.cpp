@@ -79,15 +79,8 @@ private:
     TForm1* form = nullptr;
     QStringList errors;
 
-    void put(const QByteArray& bytes) {
-        QFile f(path_);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray contents() const {
-        QFile f(path_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void put(const QByteArray& bytes) { QVERIFY(fixtures::writeFile(path_, bytes)); }
+    QByteArray contents() const { return fixtures::readFile(path_); }
     void close() {
         TCloseAction action = TCloseAction::caHide;
         form->FormClose(form, action);
