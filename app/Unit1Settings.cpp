@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QToolButton>
 #include <QUrl>
+#include <algorithm>
 
 #include "MireloIcon.xpm"
 
@@ -80,6 +81,10 @@ void TForm1::buildSettingsPage() {
     for (QLabel* l : {Label5, Label7, Label8, Label9}) {
         l->setTextFormat(Qt::PlainText);
         l->adjustSize();
+        // A wider font than the designed one must not push the text under the panel's edge.
+        const int overflow = l->geometry().right() - Panel1->contentsRect().right();
+        if (overflow > 0)
+            l->move(std::max(Panel1->contentsRect().left(), l->x() - overflow), l->y());
     }
     Image1 = make<QLabel>(Panel1, "Image1", 56, 48, 32, 32);
     Image1->setPixmap(programPicture());

@@ -205,6 +205,9 @@ void TestUnit1::captionsAndHints() {
     QCOMPARE(form->RadioGroup1->count(), 3);
     QCOMPARE(form->RadioGroup1->item(1)->text(),
              QStringLiteral("代替文字は「ファイルサイズ」を使用する"));
+    // The maker's panel shows its texts whole, whatever the width of the font.
+    for (QLabel* l : {form->Label5, form->Label7, form->Label8, form->Label9})
+        QVERIFY2(form->Panel1->contentsRect().contains(l->geometry()), qPrintable(l->text()));
     QVERIFY(!form->Image1->pixmap().isNull());
     QCOMPARE(form->Image1->pixmap().size(), QSize(32, 32));
     // No other control has a hint.
