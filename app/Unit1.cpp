@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <limits>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -50,6 +51,9 @@ TForm1::TForm1(QWidget* parent)
     buildSettingsPage();
     buildComponents();
     setTabOrder();
+    // No field is limited in length; Qt would cut a long tag at 32767 characters.
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        field->setMaxLength(std::numeric_limits<int>::max());
 
     wireFontPage();
     wireFormatPage();

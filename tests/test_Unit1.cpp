@@ -45,6 +45,7 @@ private slots:
     void colourCancelled();
     void colourDialogOpensOnLastColour();
     void memoLines();
+    void longSampleIsNotCut();
     void restylingIsNoChange();
 
     void applicationTitle_data();
@@ -439,6 +440,12 @@ void TestUnit1::memoLines() {
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b><b>&amp;</b></font>"));
     form->Memo1->clear();
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b></b></font>"));
+}
+
+void TestUnit1::longSampleIsNotCut() {
+    const QString sample(40000, QLatin1Char('x'));
+    form->Memo1->setPlainText(sample);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font >") + sample + QStringLiteral("</font>"));
 }
 
 void TestUnit1::restylingIsNoChange() {
