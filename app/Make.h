@@ -3,6 +3,10 @@
 
 #include "Controls.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 template <typename W> W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
@@ -17,10 +21,6 @@ template <typename W> W* make(QWidget* parent, const char* name, int x, int y, i
     [form] { runHandler(form, [form] { form->method(sender); }); }
 
 // The shapes that recur on every page.
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-
 inline QPushButton* makeButton(QWidget* parent, const char* name, int x, int y, int w, int h,
                                const QString& caption, const TextStyle& look) {
     auto* button = make<QPushButton>(parent, name, x, y, w, h);
@@ -56,4 +56,23 @@ inline QLineEdit* makeOutputField(QWidget* parent, const char* name, int x, int 
     applyStyle(field, look);
     setBackground(field, style::aqua);
     return field;
+}
+
+inline TGroupBox* makeGroupBox(QWidget* parent, const char* name, int x, int y, int w, int h,
+                               const QString& title, const TextStyle& look) {
+    auto* box = make<TGroupBox>(parent, name, x, y, w, h);
+    box->setTitle(title);
+    applyStyle(box, look);
+    return box;
+}
+
+// A label shows its text as it stands, never as markup, and sizes itself to it.
+inline QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text,
+                         const TextStyle& look) {
+    auto* label = make<QLabel>(parent, name, x, y, 0, 0);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    applyStyle(label, look);
+    label->adjustSize();
+    return label;
 }

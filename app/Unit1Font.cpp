@@ -15,21 +15,13 @@
 #include <QPushButton>
 
 void TForm1::buildFontPage() {
-    GroupBox1 = make<TGroupBox>(TabSheet1, "GroupBox1", 4, 1, 410, 181);
-    GroupBox1->setTitle(QStringLiteral("フォント設定<font>"));
-    applyStyle(GroupBox1, style::heading());
+    GroupBox1 = makeGroupBox(TabSheet1, "GroupBox1", 4, 1, 410, 181,
+                             QStringLiteral("フォント設定<font>"), style::heading());
 
-    Label1 = make<QLabel>(GroupBox1, "Label1", 8, 16, 66, 12);
-    Label1->setText(QStringLiteral("サイズ (size)"));
-    Label2 = make<QLabel>(GroupBox1, "Label2", 92, 16, 73, 12);
-    Label2->setText(QStringLiteral("カラー　(color)"));
-    Label6 = make<QLabel>(GroupBox1, "Label6", 8, 160, 44, 12);
-    Label6->setText(QStringLiteral("タグ履歴"));
-    for (QLabel* l : {Label1, Label2, Label6}) {
-        l->setTextFormat(Qt::PlainText);
-        applyStyle(l, style::black());
-        l->adjustSize();
-    }
+    Label1 = makeLabel(GroupBox1, "Label1", 8, 16, QStringLiteral("サイズ (size)"), style::black());
+    Label2 =
+        makeLabel(GroupBox1, "Label2", 92, 16, QStringLiteral("カラー　(color)"), style::black());
+    Label6 = makeLabel(GroupBox1, "Label6", 8, 160, QStringLiteral("タグ履歴"), style::black());
 
     ComboBox1 = makeComboBox(GroupBox1, "ComboBox1", 8, 32, 65);
     ComboBox1->addItems({QStringLiteral("なし"), QStringLiteral("1"), QStringLiteral("2"),
@@ -42,9 +34,8 @@ void TForm1::buildFontPage() {
     Button1->setText(QStringLiteral("カラーパレット"));
     applyStyle(Button1, style::black());
 
-    GroupBox2 = make<TGroupBox>(GroupBox1, "GroupBox2", 181, 16, 220, 38);
-    GroupBox2->setTitle(QStringLiteral("修飾"));
-    applyStyle(GroupBox2, style::black());
+    GroupBox2 = makeGroupBox(GroupBox1, "GroupBox2", 181, 16, 220, 38, QStringLiteral("修飾"),
+                             style::black());
 
     struct Box {
         QCheckBox** member;

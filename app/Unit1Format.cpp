@@ -42,9 +42,8 @@ private:
 } // namespace
 
 void TForm1::buildFormatPage() {
-    GroupBox3 = make<TGroupBox>(TabSheet2, "GroupBox3", 4, 1, 410, 181);
-    GroupBox3->setTitle(QStringLiteral("整　形　<　></ >"));
-    applyStyle(GroupBox3, style::heading());
+    GroupBox3 = makeGroupBox(TabSheet2, "GroupBox3", 4, 1, 410, 181,
+                             QStringLiteral("整　形　<　></ >"), style::heading());
 
     Button4 = makeCopyButton(GroupBox3, "Button4", 304, 150);
 

@@ -14,15 +14,11 @@
 #include <QRadioButton>
 
 void TForm1::buildImagePage() {
-    Label3 = make<QLabel>(TabSheet3, "Label3", 192, 136, 48, 12);
-    Label3->setText(QStringLiteral("代替文字"));
-    Label3->setTextFormat(Qt::PlainText);
-    applyStyle(Label3, style::navyText());
-    Label3->adjustSize();
+    Label3 =
+        makeLabel(TabSheet3, "Label3", 192, 136, QStringLiteral("代替文字"), style::navyText());
 
-    GroupBox5 = make<TGroupBox>(TabSheet3, "GroupBox5", 4, 1, 410, 64);
-    GroupBox5->setTitle(QStringLiteral("イメージ　（ローカル）"));
-    applyStyle(GroupBox5, style::heading());
+    GroupBox5 = makeGroupBox(TabSheet3, "GroupBox5", 4, 1, 410, 64,
+                             QStringLiteral("イメージ　（ローカル）"), style::heading());
 
     Edit8 = make<QLineEdit>(GroupBox5, "Edit8", 8, 16, 337, 20);
     applyStyle(Edit8, style::black());
@@ -37,18 +33,16 @@ void TForm1::buildImagePage() {
     applyStyle(RadioButton2, style::black());
     RadioButton1->setChecked(true);
 
-    GroupBox6 = make<TGroupBox>(TabSheet3, "GroupBox6", 4, 69, 410, 47);
-    GroupBox6->setTitle(QStringLiteral("イメージ　（サーバー）"));
-    applyStyle(GroupBox6, style::heading());
+    GroupBox6 = makeGroupBox(TabSheet3, "GroupBox6", 4, 69, 410, 47,
+                             QStringLiteral("イメージ　（サーバー）"), style::heading());
     ComboBox2 = makeComboBox(GroupBox6, "ComboBox2", 8, 16, 337);
     Button9 = makeDeleteButton(GroupBox6, "Button9", 352, 16);
 
     Edit12 = makeOutputField(TabSheet3, "Edit12", 4, 160, 301, style::windowFont());
     Button8 = makeCopyButton(TabSheet3, "Button8", 315, 157);
 
-    GroupBox7 = make<TGroupBox>(TabSheet3, "GroupBox7", 4, 120, 181, 36);
-    GroupBox7->setTitle(QStringLiteral("余白 space"));
-    applyStyle(GroupBox7, style::navyText());
+    GroupBox7 = makeGroupBox(TabSheet3, "GroupBox7", 4, 120, 181, 36, QStringLiteral("余白 space"),
+                             style::navyText());
     CheckBox5 = make<QCheckBox>(GroupBox7, "CheckBox5", 8, 14, 57, 17);
     CheckBox5->setText(QStringLiteral("hspace"));
     CheckBox6 = make<QCheckBox>(GroupBox7, "CheckBox6", 64, 14, 57, 17);

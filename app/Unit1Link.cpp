@@ -11,9 +11,8 @@
 #include <QPushButton>
 
 void TForm1::buildLinkPage() {
-    GroupBox4 = make<TGroupBox>(TabSheet4, "GroupBox4", 4, 1, 410, 104);
-    GroupBox4->setTitle(QStringLiteral("リンク　<a href=></a>"));
-    applyStyle(GroupBox4, style::heading());
+    GroupBox4 = makeGroupBox(TabSheet4, "GroupBox4", 4, 1, 410, 104,
+                             QStringLiteral("リンク　<a href=></a>"), style::heading());
 
     Edit5 = makeOutputField(GroupBox4, "Edit5", 8, 76, 289, style::black());
     Button5 = makeCopyButton(GroupBox4, "Button5", 304, 72);

@@ -21,9 +21,8 @@ QPixmap programPicture() {
 }
 
 void TForm1::buildSettingsPage() {
-    GroupBox8 = make<TGroupBox>(TabSheet5, "GroupBox8", 4, 1, 410, 181);
-    GroupBox8->setTitle(QStringLiteral("設　定"));
-    applyStyle(GroupBox8, style::heading());
+    GroupBox8 = makeGroupBox(TabSheet5, "GroupBox8", 4, 1, 410, 181, QStringLiteral("設　定"),
+                             style::heading());
 
     SpeedButton1 = make<QToolButton>(GroupBox8, "SpeedButton1", 224, 150, 89, 25);
     SpeedButton1->setText(QStringLiteral("Dax HomePage"));
@@ -38,10 +37,7 @@ void TForm1::buildSettingsPage() {
         applyStyle(b, style::navyText());
     }
 
-    Label4 = make<QLabel>(GroupBox8, "Label4", 16, 16, 32, 12);
-    Label4->setTextFormat(Qt::PlainText);
-    Label4->setText(QStringLiteral("<font>"));
-    applyStyle(Label4, style::black());
+    Label4 = makeLabel(GroupBox8, "Label4", 16, 16, QStringLiteral("<font>"), style::black());
     // It lies wholly under GroupBox9, which Qt draws see-through: it is never seen.
     Label4->setVisible(false);
 
@@ -55,9 +51,8 @@ void TForm1::buildSettingsPage() {
     applyStyle(RadioGroup1, style::black());
     RadioGroup1->setItemIndex(0);
 
-    GroupBox9 = make<TGroupBox>(GroupBox8, "GroupBox9", 8, 16, 241, 41);
-    GroupBox9->setTitle(QStringLiteral("<font>"));
-    applyStyle(GroupBox9, style::black());
+    GroupBox9 = makeGroupBox(GroupBox8, "GroupBox9", 8, 16, 241, 41, QStringLiteral("<font>"),
+                             style::black());
     CheckBox8 = make<QCheckBox>(GroupBox9, "CheckBox8", 8, 16, 153, 17);
     CheckBox8->setText(QStringLiteral("フォントタグの履歴を取る"));
     CheckBox8->setChecked(true);
@@ -66,21 +61,13 @@ void TForm1::buildSettingsPage() {
     Panel1 = make<QFrame>(GroupBox8, "Panel1", 256, 21, 145, 124);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     applyStyle(Panel1, style::blueText());
-    Label5 = make<QLabel>(Panel1, "Label5", 12, 24, 129, 15);
-    Label5->setText(QStringLiteral("(Vardun Tag Maker)"));
-    applyStyle(Label5, style::withPixels(style::blueText(), 15));
-    Label7 = make<QLabel>(Panel1, "Label7", 8, 88, 133, 12);
-    Label7->setText(about::copyrightFirst);
-    applyStyle(Label7, style::blueText());
-    Label8 = make<QLabel>(Panel1, "Label8", 24, 104, 97, 12);
-    Label8->setText(about::copyrightSecond);
-    applyStyle(Label8, style::blueText());
-    Label9 = make<QLabel>(Panel1, "Label9", 40, 8, 55, 15);
-    Label9->setText(QStringLiteral("Mirelo"));
-    applyStyle(Label9, style::withBold(style::withPixels(style::blueText(), 15)));
+    Label5 = makeLabel(Panel1, "Label5", 12, 24, QStringLiteral("(Vardun Tag Maker)"),
+                       style::withPixels(style::blueText(), 15));
+    Label7 = makeLabel(Panel1, "Label7", 8, 88, about::copyrightFirst, style::blueText());
+    Label8 = makeLabel(Panel1, "Label8", 24, 104, about::copyrightSecond, style::blueText());
+    Label9 = makeLabel(Panel1, "Label9", 40, 8, QStringLiteral("Mirelo"),
+                       style::withBold(style::withPixels(style::blueText(), 15)));
     for (QLabel* l : {Label5, Label7, Label8, Label9}) {
-        l->setTextFormat(Qt::PlainText);
-        l->adjustSize();
         // A wider font than the designed one must not push the text under the panel's edge.
         const int overflow = l->geometry().right() - Panel1->contentsRect().right();
         if (overflow > 0)
