@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The maker's notice and home page, shown on the settings page and in the About box.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small stand-ins for the few behaviours of the original widget set that the window relies on
 // and Qt does not give as such: group boxes with an integer tag, a radio group that can have no

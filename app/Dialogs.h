@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every modal dialog and shell call of the window goes through these seams, so that a test can
 // answer them in place of a user.

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
 #include "Controls.h"
 #include "Dialogs.h"
-#include "IniStore.h"
-#include "SysCtrls.h"
+#include <instance/SysCtrls.h>
+#include <settings/IniStore.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: five pages of controls and their event handlers. The handlers read their
 // controls, call the builders of the compose library and write the result back.

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: MIT
 // The font page: size, colour and decorations around a sample text, previewed in Memo1.
 
 #include "Unit1.h"
 
 #include "Controls.h"
 #include "Dialogs.h"
-#include "FontTag.h"
 #include "Make.h"
+#include <compose/FontTag.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The formatting page: a list of tag samples handed to the output field on a double-click.
 
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "History.h"
 #include "Make.h"
+#include <compose/History.h>
 
 #include <QEvent>
 #include <QLineEdit>

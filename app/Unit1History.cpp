@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Rules shared by every page: copy-out to the clipboard and the history lists.
 
 #include "Unit1.h"
 
 #include "Controls.h"
-#include "History.h"
+#include <compose/History.h>
 
 #include <QCheckBox>
 #include <QClipboard>

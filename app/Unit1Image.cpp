@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The image page: an <img> tag from a browsed or typed source, or a server entry as it stands.
 
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "ImageTag.h"
 #include "Make.h"
+#include <compose/ImageTag.h>
 
 #include <QCheckBox>
 #include <QComboBox>

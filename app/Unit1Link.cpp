@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The link page: a web or mail link from the current text of its address list.
 
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "LinkTag.h"
 #include "Make.h"
+#include <compose/LinkTag.h>
 
 #include <QComboBox>
 #include <QLineEdit>

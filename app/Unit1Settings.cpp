@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings page: the font tag history option, the alternative-text choice, the maker's
 // panel, the About box and the home page.
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving the settings file.
 
 #include "Controls.h"
-#include "IniStore.h"
-#include "SettingsFile.h"
 #include "Unit1.h"
+#include <settings/IniStore.h>
+#include <settings/SettingsFile.h>
 
 #include <QCheckBox>
 #include <QComboBox>

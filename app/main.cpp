@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mirelo: builds HTML tags for bulletin-board posts.
 
 #include "Controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading and saving a settings file whose five lists hold N entries each: through our store,
 // and, doing the same reads and writes in the same order, through QSettings in INI format and
 // through minIni (which goes through the file for every key).
@@ -5,8 +6,8 @@
 //   cmake -S . -B build-bench -DMIRELO_BUILD_BENCHMARKS=ON
 //   cmake --build build-bench --target bench_settings && build-bench/bench/bench_settings
 
-#include "IniStore.h"
-#include "SettingsFile.h"
+#include <settings/IniStore.h>
+#include <settings/SettingsFile.h>
 
 #include <QCoreApplication>
 #include <QSettings>

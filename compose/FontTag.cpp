@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FontTag.h"
 
 #include <array>

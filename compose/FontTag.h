@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The font tag of the font page: "<font " + size + colour + ">" + decorated sample + "</font>".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rules shared by the five history lists: when a list holds a text, and when Enter adds one.
 

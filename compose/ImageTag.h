@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The image tag of the image page and the pieces a browse fills in. Sources and alternative texts
 // go into the tag exactly as given: nothing is trimmed, escaped or checked.

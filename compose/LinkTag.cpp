@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LinkTag.h"
 
 namespace compose {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The anchor tags of the link page. The address goes in as typed: nothing is trimmed, escaped or
 // checked, and no scheme is added to a web address.

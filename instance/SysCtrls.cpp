@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SysCtrls.h"
 
 #include "WindowFront.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A non-visual component that keeps the program to one running copy per user. Once its owner has
 // set its properties, Loaded() takes a marker named after UniqueName in the user's private runtime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IniStore.h"
 
 #include "IniText.h"

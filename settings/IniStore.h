@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A non-visual component holding typed settings in one INI file: strings (optionally fenced),
 // integers, booleans, string lists and positions, addressed by section and key. It works out the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The text of one INI file held in memory. It reads the file the way the Windows profile
 // functions do, so a file written by the Windows program reads as it did there, and it changes

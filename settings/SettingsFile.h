@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The settings file: which section and key hold each remembered piece of the window, and the
 // order in which they are loaded and saved.

@@ -1,4 +1,5 @@
-#include "FontTag.h"
+// SPDX-License-Identifier: MIT
+#include <compose/FontTag.h>
 
 #include <QtTest>
 

@@ -1,4 +1,5 @@
-#include "History.h"
+// SPDX-License-Identifier: MIT
+#include <compose/History.h>
 
 #include <QtTest>
 

@@ -1,4 +1,5 @@
-#include "ImageTag.h"
+// SPDX-License-Identifier: MIT
+#include <compose/ImageTag.h>
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The INI store: name resolution, the typed reads and writes, the file format it reads and
 // writes, its code page, and what happens to the file when a write fails.
 
 #include "Fixtures.h"
-#include "IniStore.h"
+#include <settings/IniStore.h>
 
 #include <QCoreApplication>
 #include <QDir>

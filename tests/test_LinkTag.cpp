@@ -1,4 +1,5 @@
-#include "LinkTag.h"
+// SPDX-License-Identifier: MIT
+#include <compose/LinkTag.h>
 
 #include <QtTest>
 

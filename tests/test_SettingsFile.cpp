@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: MIT
 // The settings file: what the window restores at start and saves at close, the file's place, and
 // a close whose save fails.
 
-#include "Controls.h"
-#include "Dialogs.h"
 #include "Fixtures.h"
-#include "IniStore.h"
-#include "SettingsFile.h"
-#include "Unit1.h"
+#include <app/Controls.h>
+#include <app/Dialogs.h>
+#include <app/Unit1.h>
+#include <settings/IniStore.h>
+#include <settings/SettingsFile.h>
 
 #include <QCheckBox>
 #include <QComboBox>

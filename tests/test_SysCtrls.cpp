@@ -1,4 +1,5 @@
-#include "SysCtrls.h"
+// SPDX-License-Identifier: MIT
+#include <instance/SysCtrls.h>
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The main window: its controls, its start state and the font page end to end.
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Unit1.h"
+#include <app/Controls.h>
+#include <app/Dialogs.h>
+#include <app/Unit1.h>
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The formatting, image and link pages end to end, the copy buttons of every page and the history
 // lists, on the real window with the clipboard of the offscreen platform.
 
-#include "Controls.h"
-#include "Dialogs.h"
 #include "Fixtures.h"
-#include "Unit1.h"
+#include <app/Controls.h>
+#include <app/Dialogs.h>
+#include <app/Unit1.h>
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Copy-out on the font page: walking past the size list chooses no size; size, colour (through the
 # colour dialog), decorations and a typed sample all reach the copied tag; with the history option
 # cleared on the settings page, a copy still copies but the history takes nothing more.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Copy-out on the formatting page: the designed sample text, a sample taken by a double-click, a
 # sample edited by hand, and a sample of the user's own added with Enter and kept in the file.
 source "$(dirname "$0")/lib.sh"

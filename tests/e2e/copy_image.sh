@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Copy-out on the image page: a typed source with spacing, border and alternative text, an entry of
 # the server list, and the image tag again after the next change; the server list is kept.
 source "$(dirname "$0")/lib.sh"

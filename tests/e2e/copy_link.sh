@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Copy-out on the link page: a web link from an address added to the URL list, a mail link from a
 # typed address never added, and an empty web address; the lists are kept in the file.
 source "$(dirname "$0")/lib.sh"

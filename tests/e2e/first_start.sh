@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A first start without a settings file, closed at once: the window opens at its designed place and
 # the close writes the default settings, in code page 932 with CR LF line ends.
 source "$(dirname "$0")/lib.sh"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared harness of the whole-program checks: a private X server with a window manager, fresh
 # copies of the program, keyboard input, the clipboard and the settings file it leaves behind.
 # A case script sources this file, calls e2e_begin with the program's path, then drives the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What one run leaves in the settings file, the next run starts with: the window's place, the
 # options and the lists. A run that changes nothing writes the same file again.
 source "$(dirname "$0")/lib.sh"

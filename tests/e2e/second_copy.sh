@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A second start while the first copy runs: the second copy shows no window of its own, ends by
 # itself, brings the first copy's window to the front and leaves the settings file alone.
 source "$(dirname "$0")/lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The everyday use: size 4 and bold on the font page, copy the tag, find it in the tag history,
 # and find the history in the settings file after the window is closed.
 source "$(dirname "$0")/lib.sh"

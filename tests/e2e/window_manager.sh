@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window as the window manager sees it: a fixed size that no resize or maximise changes, a place
 # above ordinary windows even while another program is active, and a working minimise.
 source "$(dirname "$0")/lib.sh"
