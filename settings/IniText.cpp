@@ -30,7 +30,7 @@ bool isEscape(char16_t u) {
 }
 
 template <class Unit> bool isBlank(Unit c) {
-    return c == Unit(' ') || c == Unit('\t');
+    return c == Unit(u' ') || c == Unit(u'\t');
 }
 
 char16_t folded(char16_t u) {
