@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -19,9 +20,13 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/socket.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -93,15 +98,83 @@ bool peerIsThisUser(QLocalSocket* socket) {
 #endif
 }
 
-// A test run names a file here to see, without a window manager, that a request arrived.
-void noteActivationForTests(const QByteArray& token) {
-    const QString path = qEnvironmentVariable("MIRELO_TEST_ACTIVATION_LOG");
-    if (path.isEmpty())
-        return;
-    QFile log(path);
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
-        log.write(token.isEmpty() ? requestWord + '\n' : requestWord + ' ' + token + '\n');
+#ifdef Q_OS_UNIX
+
+// The user's home folder: HOME as the login set it, else the password database's entry.
+QByteArray homeFolder() {
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return home;
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_dir && entry->pw_dir[0] == '/' ? QByteArray(entry->pw_dir)
+                                                             : QByteArray();
 }
+
+// The user's cache folder, where the desktop's conventions put it.
+QByteArray cacheFolder() {
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (cache.startsWith('/'))
+        return cache;
+    const QByteArray home = homeFolder();
+    return home.isEmpty() ? QByteArray() : home + "/.cache";
+}
+
+// The folder of our own in the cache folder. It carries the host's name, so that copies on two
+// machines that share one home folder over the network never take each other for running.
+QByteArray fallbackFolderName() {
+    const QByteArray host = QSysInfo::machineHostName().toUtf8().toPercentEncoding({}, "~");
+    return host.isEmpty() ? QByteArrayLiteral("mirelo-runtime") : "mirelo-runtime-" + host;
+}
+
+// No one but this user or root can add, remove or rename entries in the folder: it is theirs or
+// root's, and no one else may write in it, or only under the sticky rule that keeps every entry
+// safe from everyone but its owner.
+bool othersCannotReplaceEntries(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
+           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
+}
+
+// Only this user can use the folder: it is a folder itself, not a link to one; it is theirs; no
+// one else has any access to it; and they can read, write and enter it.
+bool isPrivate(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && (info.st_mode & S_IRWXU) == S_IRWXU;
+}
+
+// The folder at `path` when it is private to this user and sits where no one else can put another
+// in its place; empty otherwise. The answer names it through the real path of its parent, so
+// that no link on the way can be turned elsewhere later; the folder itself is never followed
+// through a link. With `create`, a missing folder is made first, private from the start.
+QString privateFolder(QByteArray path, bool create) {
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (!path.startsWith('/'))
+        return {};
+    const QByteArray name = path.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+    char* resolved = ::realpath(slash == 0 ? "/" : path.left(slash).constData(), nullptr);
+    if (!resolved)
+        return {};
+    QByteArray folder(resolved);
+    std::free(resolved);
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0 || !othersCannotReplaceEntries(info))
+        return {};
+    if (!folder.endsWith('/'))
+        folder += '/';
+    folder += name;
+    // No one else can have swapped the new folder since: its parent is safe. The mode is set
+    // again in case the umask took the user's own access away.
+    if (create && ::mkdir(folder.constData(), 0700) == 0)
+        ::chmod(folder.constData(), 0700);
+    if (::lstat(folder.constData(), &info) != 0 || !isPrivate(info))
+        return {};
+    return QFile::decodeName(folder);
+}
+
+#endif
 
 // Ends the event loop once it runs. Posted again after each exit, so a modal loop that runs
 // before the main one cannot use the request up: every loop ends, the main one included.
@@ -144,7 +217,24 @@ bool TSingleInstance::HoldsMarker() const {
 }
 
 QString TSingleInstance::markerDirectory() {
+#ifdef Q_OS_UNIX
+    // The session's runtime folder, when it is fit. The toolkit's own fallback is not: a folder
+    // named after the user in the shared temporary folder, which another user can make first.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()) {
+        const QString dir = privateFolder(runtime, false);
+        if (!dir.isEmpty())
+            return dir;
+    }
+    // Else a folder of our own in the user's cache folder, where only the user can make one.
+    const QByteArray cache = cacheFolder();
+    if (cache.isEmpty())
+        return {};
+    ::mkdir(cache.constData(), 0700);
+    return privateFolder(cache + '/' + fallbackFolderName(), true);
+#else
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
 }
 
 QString TSingleInstance::lockFilePath(const QString& uniqueName) {
@@ -267,8 +357,7 @@ void TSingleInstance::readRequest(QLocalSocket* socket) {
 }
 
 void TSingleInstance::comeToFront(const QByteArray& token) {
-    noteActivationForTests(token);
-    emit activationRequested();
+    emit activationRequested(token);
     auto* ownerWidget = qobject_cast<QWidget*>(parent());
     QWidget* window = ownerWidget ? ownerWidget->window() : nullptr;
     QWidget* modal = qobject_cast<QApplication*>(QCoreApplication::instance())

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A non-visual component that keeps the program to one running copy per user. Once its owner has
-// set its properties, Loaded() takes a marker named after UniqueName in the user's private runtime
-// directory: a lock file that says a copy runs, and a local socket on which that copy listens.
+// set its properties, Loaded() takes a marker named after UniqueName in a folder private to the
+// user (markerDirectory()): a lock file that says a copy runs, and a local socket on which that
+// copy listens.
 // A copy that finds the marker taken is a second copy: it asks the first copy to come to the front
 // and ends through the application's own quit, or does what DupInstAction says instead.
 
@@ -60,7 +61,10 @@ public:
     // Components alive in this process.
     static int InstanceCount();
 
-    // Where the marker of a name lives: the user's runtime directory, empty when there is none.
+    // Where the marker of a name lives: the session's runtime folder (XDG_RUNTIME_DIR) when it is
+    // the user's own and closed to everyone else, else a folder that this component makes for the
+    // user in the user's cache folder and checks the same way. Empty when neither is fit: then
+    // nothing marks a running copy.
     static QString markerDirectory();
     static QString lockFilePath(const QString& uniqueName);
     static QString serverPath(const QString& uniqueName);
@@ -79,8 +83,9 @@ public:
     static constexpr int MaxTokenSize = 255;
 
 signals:
-    // First copy: another copy asked it to come to the front. Emitted before the window is raised.
-    void activationRequested();
+    // First copy: another copy asked it to come to the front, handing over `token` (empty when
+    // it had none). Emitted before the window is raised.
+    void activationRequested(const QByteArray& token);
 
 private:
     // Counts this component among the live ones for exactly as long as it exists, also when its

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -88,11 +87,38 @@ bool leaveDeadSocket(const QString& path) {
     return bound;
 }
 
-QStringList linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+// The requests a first copy took, as the lines that carried them.
+QStringList requestsOf(const QSignalSpy& spy) {
+    QStringList requests;
+    for (const QList<QVariant>& arguments : spy) {
+        const QByteArray token = arguments.at(0).toByteArray();
+        requests << (token.isEmpty() ? QStringLiteral("activate")
+                                     : QStringLiteral("activate ") + QString::fromLatin1(token));
+    }
+    return requests;
+}
+
+// What lstat says of a path, or nothing when there is nothing there.
+std::optional<struct stat> lstatOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool isPrivateFolderOfMine(const QString& path) {
+    const auto info = lstatOf(path);
+    return info && S_ISDIR(info->st_mode) && (info->st_mode & 07777) == 0700 &&
+           info->st_uid == ::geteuid();
+}
+
+bool setMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Gives a file to the user nobody, as if that user had made it.
+bool giveToNobody(const QString& path) {
+    return ::lchown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
 }
 
 qint64 lockHolder(const QString& runtimeDir) {
@@ -131,8 +157,12 @@ private slots:
     void firstCopyHoldsPrivateMarker();
     void markerStaysWithTheUniqueName_data();
     void markerStaysWithTheUniqueName();
-    void runtimeDirectoryFallback_data();
-    void runtimeDirectoryFallback();
+    void runtimeFolderChoice_data();
+    void runtimeFolderChoice();
+    void fallbackFolderPlace_data();
+    void fallbackFolderPlace();
+    void unfitFallbackFolderIsRefused_data();
+    void unfitFallbackFolderIsRefused();
     void duplicateActs_data();
     void duplicateActs();
     void deadCopysMarkerDoesNotBlock_data();
@@ -151,16 +181,20 @@ private slots:
     void killedProgramDoesNotBlockTheNext();
     void programsOfDifferentUsersDoNotMeet();
     void simultaneousStartsLeaveOneCopy();
+    void programsMeetInTheFallbackFolder_data();
+    void programsMeetInTheFallbackFolder();
 
 private:
+    // Starts the program in `dir` with the runtime folder `runtimeDir`, none when it is null.
     QProcess* startProgram(const QString& dir, const QString& runtimeDir,
                            const QStringList& extraEnvironment = {});
     QString programDir();
     bool waitUntilFirst(QProcess* process, const QString& runtimeDir);
+    bool waitUntilEnded(QProcess* process);
 
     std::unique_ptr<QTemporaryDir> runtime_;
     std::unique_ptr<QTemporaryDir> scratch_;
-    QString activationLog_;
+    QString home_;
     QuitCatcher quits_;
     QList<QProcess*> processes_;
 };
@@ -173,8 +207,12 @@ void TestSysCtrls::init() {
     QVERIFY(QFile::setPermissions(runtime_->path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_->path()));
-    activationLog_ = scratch_->filePath(QStringLiteral("activations.log"));
-    qputenv("MIRELO_TEST_ACTIVATION_LOG", QFile::encodeName(activationLog_));
+    // Nor is the real home folder: the marker's fallback folder goes into its cache folder.
+    home_ = scratch_->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home_));
+    QVERIFY(setMode(home_, 0700));
+    qputenv("HOME", QFile::encodeName(home_));
+    qunsetenv("XDG_CACHE_HOME");
     quits_.posted = 0;
     qApp->installEventFilter(&quits_);
 }
@@ -187,7 +225,6 @@ void TestSysCtrls::cleanup() {
     }
     processes_.clear();
     qApp->removeEventFilter(&quits_);
-    qunsetenv("MIRELO_TEST_ACTIVATION_LOG");
     QCOMPARE(TSingleInstance::InstanceCount(), 0);
 }
 
@@ -304,64 +341,268 @@ void TestSysCtrls::markerStaysWithTheUniqueName() {
     QVERIFY(asked.wait(5000));
 }
 
-void TestSysCtrls::runtimeDirectoryFallback_data() {
-    QTest::addColumn<QString>("runtimeSetting");
-    QTest::addColumn<int>("runtimeMode");
-    QTest::addColumn<bool>("fallbackTakenOver");
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("none given") << QString() << 0 << false << true;
-    QTest::newRow("given but open to others") << QStringLiteral("open") << 0755 << false << true;
-    QTest::newRow("given but missing") << QStringLiteral("missing/x") << 0 << false << true;
-    QTest::newRow("fallback is another's link") << QString() << 0 << true << false;
+void TestSysCtrls::runtimeFolderChoice_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("private") << QStringLiteral("private") << false << true;
+    QTest::newRow("private, named with a trailing slash")
+        << QStringLiteral("trailing slash") << false << true;
+    QTest::newRow("private, in a shared sticky folder")
+        << QStringLiteral("sticky parent") << false << true;
+    QTest::newRow("unset") << QStringLiteral("unset") << false << false;
+    QTest::newRow("empty") << QStringLiteral("empty") << false << false;
+    QTest::newRow("relative") << QStringLiteral("relative") << false << false;
+    QTest::newRow("missing") << QStringLiteral("missing") << false << false;
+    QTest::newRow("open to others") << QStringLiteral("0755") << false << false;
+    QTest::newRow("group may enter") << QStringLiteral("0710") << false << false;
+    QTest::newRow("open to all") << QStringLiteral("0777") << false << false;
+    QTest::newRow("closed to the user too") << QStringLiteral("0500") << false << false;
+    QTest::newRow("a file") << QStringLiteral("file") << false << false;
+    QTest::newRow("a link to a private folder") << QStringLiteral("link") << false << false;
+    QTest::newRow("in a folder others can write")
+        << QStringLiteral("open parent") << false << false;
+    QTest::newRow("another user's") << QStringLiteral("nobody's") << true << false;
+    QTest::newRow("in another user's folder") << QStringLiteral("nobody's parent") << true << false;
 }
 
-void TestSysCtrls::runtimeDirectoryFallback() {
-    QFETCH(QString, runtimeSetting);
-    QFETCH(int, runtimeMode);
-    QFETCH(bool, fallbackTakenOver);
-    QFETCH(bool, marked);
+void TestSysCtrls::runtimeFolderChoice() {
+    QFETCH(QString, kind);
+    QFETCH(bool, needsRoot);
+    QFETCH(bool, used);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
 
-    // The toolkit falls back to a private folder of the user's own under the temporary folder,
-    // here a scratch one, and refuses that folder when someone else has put a link there.
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch_->path()));
-    const auto restore = qScopeGuard([&] {
-        if (oldTemp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", oldTemp);
-    });
-    const QString fallback = scratch_->filePath(
-        QStringLiteral("runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name));
-    if (fallbackTakenOver)
-        QVERIFY(QFile::link(runtime_->path(), fallback));
-    if (runtimeSetting.isEmpty()) {
-        qunsetenv("XDG_RUNTIME_DIR");
-    } else {
-        const QString given = scratch_->filePath(runtimeSetting);
-        if (runtimeMode != 0) {
-            QVERIFY(QDir().mkpath(given));
-            QCOMPARE(::chmod(QFile::encodeName(given).constData(), mode_t(runtimeMode)), 0);
-        }
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(given));
+    // The folder XDG_RUNTIME_DIR names, and where a refused one sends a marker looking instead.
+    const QString parent = scratch_->filePath(QStringLiteral("parent"));
+    const QString given = parent + QStringLiteral("/given");
+    const QString other = scratch_->filePath(QStringLiteral("other"));
+    QVERIFY(QDir().mkpath(parent));
+    QVERIFY(QDir().mkdir(other));
+    QVERIFY(setMode(other, 0700));
+    QByteArray setting = QFile::encodeName(given);
+    if (kind == QLatin1String("file")) {
+        QFile file(given);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(setMode(given, 0600));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(other, given));
+    } else if (kind != QLatin1String("missing")) {
+        QVERIFY(QDir().mkdir(given));
+        bool ok = false;
+        const int mode = kind.toInt(&ok, 8);
+        QVERIFY(setMode(given, ok ? mode_t(mode) : 0700));
     }
+    if (kind == QLatin1String("trailing slash"))
+        setting += "//";
+    else if (kind == QLatin1String("relative"))
+        setting = QFile::encodeName(QDir::current().relativeFilePath(given));
+    else if (kind == QLatin1String("sticky parent"))
+        QVERIFY(setMode(parent, 01777));
+    else if (kind == QLatin1String("open parent"))
+        QVERIFY(setMode(parent, 0777));
+    else if (kind == QLatin1String("nobody's"))
+        QVERIFY(giveToNobody(given));
+    else if (kind == QLatin1String("nobody's parent"))
+        QVERIFY(giveToNobody(parent));
+    if (kind == QLatin1String("unset"))
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", kind == QLatin1String("empty") ? QByteArray() : setting);
+    const auto before = lstatOf(given);
+
     TSingleInstance guard;
     guard.setUniqueName(name);
     guard.Loaded();
-    // Without a marker nothing says a copy runs, so this one runs as the first.
     QVERIFY(!guard.IsDuplicate());
+    QVERIFY(guard.HoldsMarker());
     QCOMPARE(quits_.deliver(), 0);
-    QCOMPARE(guard.HoldsMarker(), marked);
-    if (marked) {
-        QCOMPARE(QFileInfo(TSingleInstance::lockFilePath(name)).absolutePath(), fallback);
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(fallback).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0700));
-        QCOMPARE(info.st_uid, ::geteuid());
-    } else {
-        QVERIFY(TSingleInstance::markerDirectory().isEmpty());
-        QVERIFY(QDir(runtime_->path()).isEmpty());
+    const QString dir = QFileInfo(TSingleInstance::lockFilePath(name)).absolutePath();
+    QCOMPARE(TSingleInstance::markerDirectory(), dir);
+    QCOMPARE(QFileInfo(TSingleInstance::serverPath(name)).absolutePath(), dir);
+    QVERIFY(QFileInfo::exists(TSingleInstance::serverPath(name)));
+    if (used) {
+        QCOMPARE(dir, given);
+        return;
     }
+    // The fallback: a folder of the user's own, closed to everyone else, in the cache folder.
+    QCOMPARE(QFileInfo(dir).absolutePath(), home_ + QStringLiteral("/.cache"));
+    QVERIFY(QFileInfo(dir).fileName().startsWith(QLatin1String("mirelo-runtime")));
+    QVERIFY(isPrivateFolderOfMine(dir));
+    // The refused folder is left as it was: not made, not mended, nothing put into it.
+    const auto after = lstatOf(given);
+    QCOMPARE(after.has_value(), before.has_value());
+    if (after) {
+        QCOMPARE(after->st_mode, before->st_mode);
+        QCOMPARE(after->st_uid, before->st_uid);
+    }
+    const QDir::Filters everything =
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    if (before && S_ISDIR(before->st_mode))
+        QVERIFY(QDir(given).entryList(everything).isEmpty());
+    QVERIFY(QDir(other).entryList(everything).isEmpty());
+}
+
+void TestSysCtrls::fallbackFolderPlace_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cacheFolder");
+    QTest::newRow("the home's cache folder, made when missing")
+        << QStringLiteral("no cache folder") << QStringLiteral("home/.cache");
+    QTest::newRow("the home's cache folder, open to read")
+        << QStringLiteral("cache folder 0755") << QStringLiteral("home/.cache");
+    QTest::newRow("XDG_CACHE_HOME") << QStringLiteral("xdg") << QStringLiteral("cache");
+    QTest::newRow("relative XDG_CACHE_HOME is ignored")
+        << QStringLiteral("relative xdg") << QStringLiteral("home/.cache");
+    QTest::newRow("home named through a link")
+        << QStringLiteral("linked home") << QStringLiteral("home/.cache");
+    QTest::newRow("cache folder is a link to a private folder")
+        << QStringLiteral("linked cache") << QStringLiteral("elsewhere");
+    QTest::newRow("a strict umask") << QStringLiteral("umask") << QStringLiteral("home/.cache");
+}
+
+void TestSysCtrls::fallbackFolderPlace() {
+    QFETCH(QString, kind);
+    QFETCH(QString, cacheFolder);
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString cache = home_ + QStringLiteral("/.cache");
+    const QString xdgCache = scratch_->filePath(QStringLiteral("cache"));
+    const QString elsewhere = scratch_->filePath(QStringLiteral("elsewhere"));
+    mode_t oldMask = 0;
+    if (kind == QLatin1String("cache folder 0755") || kind == QLatin1String("umask")) {
+        QVERIFY(QDir().mkdir(cache));
+        QVERIFY(setMode(cache, 0755));
+    } else if (kind == QLatin1String("xdg")) {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(xdgCache));
+    } else if (kind == QLatin1String("relative xdg")) {
+        QVERIFY(QDir().mkdir(xdgCache));
+        QVERIFY(setMode(xdgCache, 0700));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(QDir::current().relativeFilePath(xdgCache)));
+    } else if (kind == QLatin1String("linked home")) {
+        const QString link = scratch_->filePath(QStringLiteral("homelink"));
+        QVERIFY(QFile::link(home_, link));
+        qputenv("HOME", QFile::encodeName(link));
+    } else if (kind == QLatin1String("linked cache")) {
+        QVERIFY(QDir().mkdir(elsewhere));
+        QVERIFY(setMode(elsewhere, 0700));
+        QVERIFY(QFile::link(elsewhere, cache));
+    }
+    if (kind == QLatin1String("umask"))
+        oldMask = ::umask(0277);
+    const QString dir = TSingleInstance::markerDirectory();
+    if (kind == QLatin1String("umask"))
+        ::umask(oldMask);
+
+    QCOMPARE(QFileInfo(dir).absolutePath(), scratch_->filePath(cacheFolder));
+    QVERIFY(isPrivateFolderOfMine(dir));
+    // A cache folder made here is the user's alone; one that was there keeps its mode.
+    const auto cacheInfo = lstatOf(scratch_->filePath(cacheFolder));
+    QVERIFY(cacheInfo.has_value());
+    QCOMPARE(cacheInfo->st_mode & 07777,
+             mode_t(kind == QLatin1String("cache folder 0755") || kind == QLatin1String("umask")
+                        ? 0755
+                        : 0700));
+    // The same folder every time, and the marker goes there.
+    QCOMPARE(TSingleInstance::markerDirectory(), dir);
+    TSingleInstance guard;
+    guard.setUniqueName(name);
+    guard.Loaded();
+    QVERIFY(guard.HoldsMarker());
+    QCOMPARE(QFileInfo(TSingleInstance::lockFilePath(name)).absolutePath(), dir);
+    QCOMPARE(QFileInfo(TSingleInstance::serverPath(name)).absolutePath(), dir);
+    QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
+    QVERIFY(TSingleInstance::requestActivation(name, {}));
+    QVERIFY(asked.wait(5000));
+}
+
+void TestSysCtrls::unfitFallbackFolderIsRefused_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::newRow("a link to a private folder") << QStringLiteral("link") << false;
+    QTest::newRow("a link to nothing") << QStringLiteral("dangling link") << false;
+    QTest::newRow("open to others") << QStringLiteral("0755") << false;
+    QTest::newRow("open to all") << QStringLiteral("0777") << false;
+    QTest::newRow("a file") << QStringLiteral("file") << false;
+    QTest::newRow("in a cache folder others can write")
+        << QStringLiteral("open cache folder") << false;
+    QTest::newRow("cache folder is a link to a folder others can write")
+        << QStringLiteral("linked open cache folder") << false;
+    QTest::newRow("another user's") << QStringLiteral("nobody's") << true;
+    QTest::newRow("in another user's cache folder")
+        << QStringLiteral("nobody's cache folder") << true;
+}
+
+void TestSysCtrls::unfitFallbackFolderIsRefused() {
+    QFETCH(QString, kind);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    qunsetenv("XDG_RUNTIME_DIR");
+    // Where the fallback folder goes; then it is taken away again for something else to stand
+    // in its place.
+    const QString fallback = TSingleInstance::markerDirectory();
+    QVERIFY(fallback.startsWith(home_ + QStringLiteral("/.cache/")));
+    QVERIFY(QDir().rmdir(fallback));
+    const QString cache = QFileInfo(fallback).absolutePath();
+    const QString target = scratch_->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkdir(target));
+    QVERIFY(setMode(target, 0700));
+
+    QString planted = fallback;
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, fallback));
+    } else if (kind == QLatin1String("dangling link")) {
+        QVERIFY(QFile::link(target + QStringLiteral("/missing"), fallback));
+    } else if (kind == QLatin1String("file")) {
+        QFile file(fallback);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(setMode(fallback, 0600));
+    } else if (kind == QLatin1String("open cache folder")) {
+        planted = cache;
+        QVERIFY(setMode(cache, 0777));
+    } else if (kind == QLatin1String("linked open cache folder")) {
+        planted = cache;
+        QVERIFY(QDir(cache).removeRecursively());
+        QVERIFY(setMode(target, 0777));
+        QVERIFY(QFile::link(target, cache));
+    } else if (kind == QLatin1String("nobody's cache folder")) {
+        planted = cache;
+        QVERIFY(giveToNobody(cache));
+        QVERIFY(setMode(cache, 0755));
+    } else {
+        QVERIFY(QDir().mkdir(fallback));
+        bool ok = false;
+        const int mode = kind.toInt(&ok, 8);
+        QVERIFY(setMode(fallback, ok ? mode_t(mode) : 0700));
+        if (kind == QLatin1String("nobody's"))
+            QVERIFY(giveToNobody(fallback));
+    }
+    const auto before = lstatOf(planted);
+    QVERIFY(before.has_value());
+
+    QVERIFY(TSingleInstance::markerDirectory().isEmpty());
+    QVERIFY(TSingleInstance::lockFilePath(name).isEmpty());
+    QVERIFY(TSingleInstance::serverPath(name).isEmpty());
+    // With no safe place for a marker nothing can say that a copy runs: this one runs as the
+    // first, as it does when no marker can be made at all.
+    TSingleInstance guard;
+    guard.setUniqueName(name);
+    guard.Loaded();
+    QVERIFY(!guard.IsDuplicate());
+    QVERIFY(!guard.HoldsMarker());
+    QCOMPARE(quits_.deliver(), 0);
+
+    // Nothing was used, mended or put anywhere.
+    const auto after = lstatOf(planted);
+    QVERIFY(after.has_value());
+    QCOMPARE(after->st_mode, before->st_mode);
+    QCOMPARE(after->st_uid, before->st_uid);
+    const QDir::Filters everything =
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    QVERIFY(QDir(target).entryList(everything).isEmpty());
+    if (planted == cache)
+        QVERIFY(!QFileInfo::exists(fallback));
+    else if (S_ISDIR(before->st_mode))
+        QVERIFY(QDir(fallback).entryList(everything).isEmpty());
 }
 
 void TestSysCtrls::duplicateActs_data() {
@@ -540,15 +781,13 @@ void TestSysCtrls::onlyTheOneRequestIsTaken() {
     sendRaw(chunks);
     // A proper request afterwards is still served.
     QVERIFY(TSingleInstance::requestActivation(name, "after"));
-    QTRY_VERIFY_WITH_TIMEOUT(linesOf(activationLog_).contains(QStringLiteral("activate after")),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsOf(asked).contains(QStringLiteral("activate after")), 5000);
     // Every connection has been dealt with.
     QTRY_VERIFY_WITH_TIMEOUT(guard.findChildren<QLocalSocket*>().isEmpty(), 5000);
 
     QStringList expected = taken;
     expected << QStringLiteral("activate after");
-    QCOMPARE(linesOf(activationLog_), expected);
-    QCOMPARE(asked.size(), expected.size());
+    QCOMPARE(requestsOf(asked), expected);
 }
 
 void TestSysCtrls::requestBringsWindowForward_data() {
@@ -653,10 +892,9 @@ void TestSysCtrls::otherUserCannotAsk() {
 
     // This user's own request still works, and it is the only one taken.
     QVERIFY(TSingleInstance::requestActivation(name, "mine"));
-    QTRY_VERIFY_WITH_TIMEOUT(!linesOf(activationLog_).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(guard.findChildren<QLocalSocket*>().isEmpty(), 5000);
-    QCOMPARE(linesOf(activationLog_), QStringList{QStringLiteral("activate mine")});
-    QCOMPARE(asked.size(), 1);
+    QCOMPARE(requestsOf(asked), QStringList{QStringLiteral("activate mine")});
 }
 
 void TestSysCtrls::quitOutlastsAModalLoopBeforeTheMainOne() {
@@ -706,8 +944,10 @@ QProcess* TestSysCtrls::startProgram(const QString& dir, const QString& runtimeD
          {"DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(QString::fromLatin1(variable));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    environment.insert(QStringLiteral("MIRELO_TEST_ACTIVATION_LOG"), activationLog_);
+    if (runtimeDir.isNull())
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     for (const QString& setting : extraEnvironment)
         environment.insert(setting.section(QLatin1Char('='), 0, 0),
                            setting.section(QLatin1Char('='), 1));
@@ -729,6 +969,11 @@ bool TestSysCtrls::waitUntilFirst(QProcess* process, const QString& runtimeDir) 
                    QFileInfo::exists(runtimeDir + QStringLiteral("/Ident7850.sock"));
         },
         processWaitMs);
+}
+
+bool TestSysCtrls::waitUntilEnded(QProcess* process) {
+    // Waits with the event loop running, so that a first copy in this process goes on serving.
+    return QTest::qWaitFor([&] { return process->state() == QProcess::NotRunning; }, processWaitMs);
 }
 
 void TestSysCtrls::secondProgramEndsAndAsksFirstForward_data() {
@@ -766,18 +1011,22 @@ void TestSysCtrls::secondProgramEndsAndAsksFirstForward() {
         QVERIFY(file.setFileTime(savedAt, QFileDevice::FileModificationTime));
     }
 
-    QProcess* first = startProgram(dir, runtime_->path());
-    QVERIFY(waitUntilFirst(first, runtime_->path()));
+    // The first copy runs in this process, where the requests it takes can be seen.
+    TSingleInstance first;
+    first.setUniqueName(name);
+    first.Loaded();
+    QVERIFY(first.HoldsMarker());
+    QSignalSpy asked(&first, &TSingleInstance::activationRequested);
 
     QProcess* second = startProgram(dir, runtime_->path(), secondEnvironment);
     QVERIFY(second->waitForStarted(processWaitMs));
-    QVERIFY2(second->waitForFinished(processWaitMs), "the second copy kept running");
+    QVERIFY2(waitUntilEnded(second), "the second copy kept running");
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(linesOf(activationLog_), QStringList{request}, processWaitMs);
-    QCOMPARE(first->state(), QProcess::Running);
-    QCOMPARE(lockHolder(runtime_->path()), first->processId());
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf(asked), QStringList{request}, processWaitMs);
+    QVERIFY(first.HoldsMarker());
+    QCOMPARE(lockHolder(runtime_->path()), QCoreApplication::applicationPid());
 
     QFile file(settings);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -802,29 +1051,58 @@ void TestSysCtrls::killedProgramDoesNotBlockTheNext() {
     QProcess* next = startProgram(dir, runtime_->path());
     QVERIFY2(waitUntilFirst(next, runtime_->path()), "the next start did not run as first copy");
 
-    // And its marker works: a further start ends and asks it forward.
+    // And its marker works: a further start ends and leaves it running.
     QProcess* further = startProgram(dir, runtime_->path());
     QVERIFY(further->waitForStarted(processWaitMs));
-    QVERIFY2(further->waitForFinished(processWaitMs), "the further copy kept running");
+    QVERIFY2(waitUntilEnded(further), "the further copy kept running");
     QCOMPARE(further->exitCode(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(linesOf(activationLog_), QStringList{QStringLiteral("activate")},
-                              processWaitMs);
     QCOMPARE(next->state(), QProcess::Running);
+    QCOMPARE(lockHolder(runtime_->path()), next->processId());
+
+    // A first copy that takes over from a killed program answers requests; here it runs in this
+    // process, where the request can be seen.
+    next->kill();
+    QVERIFY(next->waitForFinished(processWaitMs));
+    TSingleInstance guard;
+    guard.setUniqueName(name);
+    guard.Loaded();
+    QVERIFY(!guard.IsDuplicate());
+    QVERIFY(guard.HoldsMarker());
+    QCOMPARE(lockHolder(runtime_->path()), QCoreApplication::applicationPid());
+    QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
+    QProcess* last = startProgram(dir, runtime_->path());
+    QVERIFY(last->waitForStarted(processWaitMs));
+    QVERIFY2(waitUntilEnded(last), "the last copy kept running");
+    QCOMPARE(last->exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(requestsOf(asked), QStringList{QStringLiteral("activate")},
+                              processWaitMs);
 }
 
 void TestSysCtrls::programsOfDifferentUsersDoNotMeet() {
     // Each user has a runtime directory of their own; a copy in one neither blocks nor is
-    // blocked by a copy in another.
+    // blocked by a copy in another, nor is asked forward by a start in the other.
     QTemporaryDir otherRuntime;
     QVERIFY(otherRuntime.isValid());
+    QVERIFY(setMode(otherRuntime.path(), 0700));
     const QString dir = programDir();
     QVERIFY(!dir.isEmpty());
-    QProcess* mine = startProgram(dir, runtime_->path());
-    QVERIFY(waitUntilFirst(mine, runtime_->path()));
+    TSingleInstance mine;
+    mine.setUniqueName(name);
+    mine.Loaded();
+    QVERIFY(mine.HoldsMarker());
+    QSignalSpy asked(&mine, &TSingleInstance::activationRequested);
+
     QProcess* theirs = startProgram(dir, otherRuntime.path());
     QVERIFY(waitUntilFirst(theirs, otherRuntime.path()));
-    QCOMPARE(mine->state(), QProcess::Running);
-    QVERIFY(linesOf(activationLog_).isEmpty());
+    QProcess* theirSecond = startProgram(dir, otherRuntime.path());
+    QVERIFY(theirSecond->waitForStarted(processWaitMs));
+    QVERIFY2(waitUntilEnded(theirSecond), "their second copy kept running");
+    QCOMPARE(theirSecond->exitCode(), 0);
+    QCOMPARE(theirs->state(), QProcess::Running);
+    QTest::qWait(200);
+    QVERIFY(mine.HoldsMarker());
+    QCOMPARE(lockHolder(runtime_->path()), QCoreApplication::applicationPid());
+    QVERIFY(asked.isEmpty());
 }
 
 void TestSysCtrls::simultaneousStartsLeaveOneCopy() {
@@ -846,6 +1124,61 @@ void TestSysCtrls::simultaneousStartsLeaveOneCopy() {
     for (QProcess* copy : copies)
         if (copy != survivor)
             QCOMPARE(copy->exitCode(), 0);
+}
+
+void TestSysCtrls::programsMeetInTheFallbackFolder_data() {
+    QTest::addColumn<bool>("runtimeOpen");
+    QTest::newRow("no runtime folder") << false;
+    QTest::newRow("runtime folder open to others") << true;
+}
+
+void TestSysCtrls::programsMeetInTheFallbackFolder() {
+    QFETCH(bool, runtimeOpen);
+    // Both this process and the programs it starts go without a usable runtime folder.
+    QString runtime;
+    if (runtimeOpen) {
+        runtime = scratch_->filePath(QStringLiteral("open"));
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(setMode(runtime, 0755));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    } else {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    const QString dir = programDir();
+    QVERIFY(!dir.isEmpty());
+    const QString markers = TSingleInstance::markerDirectory();
+    QVERIFY(markers.startsWith(home_ + QStringLiteral("/.cache/")));
+    QVERIFY(isPrivateFolderOfMine(markers));
+
+    {
+        // A program started while the first copy runs in this process finds it and asks it
+        // forward.
+        TSingleInstance first;
+        first.setUniqueName(name);
+        first.Loaded();
+        QVERIFY(first.HoldsMarker());
+        QCOMPARE(lockHolder(markers), QCoreApplication::applicationPid());
+        QSignalSpy asked(&first, &TSingleInstance::activationRequested);
+        QProcess* second = startProgram(dir, runtime);
+        QVERIFY(second->waitForStarted(processWaitMs));
+        QVERIFY2(waitUntilEnded(second), "the second copy kept running");
+        QCOMPARE(second->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(asked), QStringList{QStringLiteral("activate")},
+                                  processWaitMs);
+    }
+
+    // And the other way round: with the program running first, this process is the second copy.
+    QProcess* program = startProgram(dir, runtime);
+    QVERIFY(waitUntilFirst(program, markers));
+    TSingleInstance second;
+    second.setUniqueName(name);
+    second.setDupInstAction(diTerminate);
+    second.Loaded();
+    QVERIFY(second.IsDuplicate());
+    QCOMPARE(quits_.deliver(), 1);
+    QCOMPARE(program->state(), QProcess::Running);
+    if (runtimeOpen)
+        QVERIFY(QDir(runtime).isEmpty());
 }
 
 namespace {
