@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # A second start while the first copy runs: the second copy shows no window of its own, ends by
-# itself, brings the first copy's window to the front and leaves the settings file alone.
+# itself, brings the first copy's window to the front and leaves the settings file alone. The
+# first copy starts after a copy that was killed, whose marker is still there.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
@@ -19,6 +20,17 @@ cp932 \
 touch -d '2001-02-03 04:05:06' "$ini"
 before=$(stat -c '%s %y %i' "$ini")
 before_sum=$(cksum <"$ini")
+
+# A copy killed while it ran leaves its marker behind, and saves nothing; the next start runs as
+# the first copy all the same.
+start_program "$dir" "$runtime" killed
+killed=$app_pid
+wait_window "$killed"
+[ -e "$runtime/Ident7850.lock" ] || fail "the running copy has no marker"
+kill -KILL "$killed"
+stop_process "$killed"
+[ -e "$runtime/Ident7850.lock" ] || fail "the killed copy left no marker behind"
+e2e_log "ok: a killed copy left its marker behind"
 
 start_program "$dir" "$runtime" first
 first=$app_pid
