@@ -861,8 +861,9 @@ void TestSysCtrls::otherUserCannotAsk() {
         QCOMPARE(::chmod(path.constData(), 0777), 0);
     }
 
-    // The child only makes system calls, then ends: 0 when its request went out, 2 when it
-    // could not even connect.
+    // The child only makes system calls, then ends: 0 when it got through to the first copy and
+    // sent its request (which may find the connection already closed on it), 2 when it could not
+    // even connect.
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -875,9 +876,9 @@ void TestSysCtrls::otherUserCannotAsk() {
         if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(2);
         const char request[] = "activate\n";
-        const bool sent = ::write(fd, request, sizeof request - 1) == ssize_t(sizeof request - 1);
+        ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
         ::close(fd);
-        ::_exit(sent ? 0 : 4);
+        ::_exit(0);
     }
     int status = 0;
     bool ended = false;
