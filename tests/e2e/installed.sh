@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The program as its Debian package installs it: unpacked into a private root and started from
 # that root's usr/bin by an ordinary user with a fresh home, it opens its window with the class
-# its desktop entry names, and the close keeps the settings in the user's configuration folder,
-# never beside the program. --version and --help answer on standard output without a display,
+# its desktop entry names, a second start ends by itself, the About box opens, and the close keeps
+# the settings in the user's configuration folder, never beside the program. --version and --help answer on standard output without a display,
 # without settings and without a running-copy marker.
 #
 # The package comes from ctest's package_build fixture (MIRELO_DEB). When the suite runs as root,
@@ -53,21 +53,44 @@ version=$(dpkg-deb -f "$package" Version)
 # The user's session: only the display, a fresh home and a runtime folder of its own.
 home=$(user_dir user-home 755)
 runtime=$(user_dir user-runtime 700)
-(
-    cd "$home" &&
-        as_user env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" \
-            XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$program"
-) >"$e2e_work/installed.log" 2>&1 &
-pid=$!
-e2e_pids+=("$pid")
+# start_installed LOGNAME: starts the installed program as the user; sets app_pid.
+start_installed() {
+    (
+        cd "$home" &&
+            as_user env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME="$home" \
+                XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=xcb "$program"
+    ) >"$e2e_work/$1.log" 2>&1 &
+    app_pid=$!
+    e2e_pids+=("$app_pid")
+}
+
+start_installed installed
+pid=$app_pid
 wait_window "$pid"
 e2e_log "ok: the installed program shows its window"
+main=$window
 
 desktop=$(find "$root/usr/share/applications" -name '*.desktop' | head -n1)
 [ -n "$desktop" ] || fail "the package holds no desktop entry"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 expect_eq "the window's class, as the desktop entry names it" \
     "WM_CLASS(STRING) = \"mirelo\", \"$wm_class\"" "$(xprop -id "$window" WM_CLASS)"
+
+# A second start ends by itself, without a window, as from build/.
+start_installed second
+second=$app_pid
+wait_exit "$second" 15
+expect_eq "a second copy ends normally" 0 "$exit_status"
+
+# The About box, from the settings page (the button lies 187 pixels below the top of the client
+# area, 364 from its left edge).
+keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
+timeout 5 xdotool mousemove --window "$window" 364 187 click 1 || fail "click on バージョン情報"
+wait_dialog "$pid" "$main" "Mirelo Ver 1.10"
+e2e_log "ok: the About box"
+keys Return
+wait_gone "$window"
+window=$main
 
 close_program "$pid"
 expect_ini "$home/.config/Mirelo.ini" Form Position.X 190
