@@ -3,8 +3,9 @@
 # The program as its Debian package installs it: unpacked into a private root and started from
 # that root's usr/bin by an ordinary user with a fresh home, it opens its window with the class
 # its desktop entry names, a second start ends by itself, the About box opens, and the close keeps
-# the settings in the user's configuration folder, never beside the program. --version and --help answer on standard output without a display,
-# without settings and without a running-copy marker.
+# the settings in the user's configuration folder, never beside the program. --version and
+# --help answer on standard output without a display, without settings and without a
+# running-copy marker.
 #
 # The package comes from ctest's package_build fixture (MIRELO_DEB). When the suite runs as root,
 # the program runs as nobody, as an ordinary user would start it.
@@ -38,21 +39,26 @@ as_user() {
 user_dir() {
     local dir=$e2e_work/$1
     mkdir -m "$2" "$dir" || fail "cannot make $dir"
-    [ "$(id -u)" -eq 0 ] && chown "$user_uid:$user_gid" "$dir"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown "$user_uid:$user_gid" "$dir" || fail "cannot give $dir to the user"
+    fi
     printf '%s\n' "$dir"
 }
 
 root=$e2e_work/root
 dpkg-deb -x "$package" "$root" || fail "dpkg-deb -x $package"
-# The unpacked system folder, like /usr/bin, is not the user's to write.
+# The unpacked system folder, like /usr/bin, is not the user's to write (when the user unpacked
+# it, it gets the folder back before the work folder is removed).
 chmod a-w "$root/usr/bin"
+trap 'status=$?; chmod u+w "$root/usr/bin" 2>/dev/null; (exit "$status"); e2e_cleanup' EXIT
 program=$root/usr/bin/mirelo
 [ -x "$program" ] || fail "the package holds no usr/bin/mirelo"
 version=$(dpkg-deb -f "$package" Version)
 
 # The user's session: only the display, a fresh home and a runtime folder of its own.
-home=$(user_dir user-home 755)
-runtime=$(user_dir user-runtime 700)
+home=$(user_dir user-home 755) || exit 1
+runtime=$(user_dir user-runtime 700) || exit 1
+
 # start_installed LOGNAME: starts the installed program as the user; sets app_pid.
 start_installed() {
     (
@@ -101,8 +107,8 @@ expect_eq "files beside the installed program" mirelo "$(ls -A "$root/usr/bin")"
 # folder; sets answer, errors and status.
 answer() {
     local home runtime
-    home=$(user_dir "user-home$1" 755)
-    runtime=$(user_dir "user-runtime$1" 700)
+    home=$(user_dir "user-home$1" 755) || exit 1
+    runtime=$(user_dir "user-runtime$1" 700) || exit 1
     answer=$(
         cd "$home" &&
             as_user env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_CONFIG_HOME \
