@@ -27,6 +27,7 @@ void preferX11OnWayland() {
     if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
+
 // The answers to --help and --version, as installed programs give them: on standard output,
 // before anything opens a display, reads the settings or looks for a running copy.
 const char* const helpText =
