@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Mirelo: builds HTML tags for bulletin-board posts.
 
+#include "About.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
@@ -9,6 +10,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 QPixmap programPicture();
@@ -24,10 +27,48 @@ void preferX11OnWayland() {
     if (wayland && qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
+
+// The answers to --help and --version, as installed programs give them: on standard output,
+// before anything opens a display, reads the settings or looks for a running copy.
+const char* const helpText =
+    "Usage: mirelo [--help | --version]\n"
+    "Builds HTML tags for bulletin-board posts in a small window that stays above the others.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the program's name and version and exit\n"
+    "\n"
+    "Other arguments are ignored, except the standard options of Qt (such as -platform).\n"
+    "The settings are kept in Mirelo.ini: beside the program, or in the user's configuration\n"
+    "folder (~/.config) when the program is installed or cannot write beside itself.\n";
+
+// Returns the exit status when an argument asks for help or the version, -1 otherwise.
+int answerInformationRequest(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0;
+        const bool version = std::strcmp(argv[i], "--version") == 0;
+        if (!help && !version)
+            continue;
+        if (help)
+            std::printf("%sHome page: %s\n", helpText, about::homePage.toUtf8().constData());
+        else
+            std::printf("Mirelo %s\n", MIRELO_VERSION);
+        // A full disk or a closed pipe is a failure, not a silent success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::perror("mirelo: standard output");
+            return 1;
+        }
+        return 0;
+    }
+    return -1;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (const int status = answerInformationRequest(argc, argv); status >= 0)
+        return status;
     preferX11OnWayland();
+    // The desktop entry's name: Wayland's app id, so the desktop pairs the window with its entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
     QApplication::setWindowIcon(QIcon(programPicture()));

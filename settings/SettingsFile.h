@@ -68,8 +68,14 @@ bool loadSettings(TIniStore& store, SettingsTarget& target);
 void saveSettings(TIniStore& store, const SettingsTarget& source);
 
 bool directoryWritable(const QString& dir);
+// The folder the build installs the program into (bin under the install prefix).
+QString installedProgramDir();
+// Whether programDir is installDir, the folder the program was installed into, by whatever path.
+bool runsFromInstallFolder(const QString& programDir, const QString& installDir);
 // A program directory that holds the settings file or can be written keeps it; otherwise (an
 // install in a system directory) the file moves to the per-user configuration directory, which
-// is created, so the window can always save its settings and close.
+// is created, so the window can always save its settings and close. An installed program never
+// writes beside itself, even when it could (run by root): from installDir it always moves.
 void useWritableSettingsLocation(
-    TIniStore& store, const std::function<bool(const QString& dir)>& writable = directoryWritable);
+    TIniStore& store, const std::function<bool(const QString& dir)>& writable = directoryWritable,
+    const QString& installDir = installedProgramDir());

@@ -362,6 +362,79 @@ private slots:
         QCOMPARE(store.FullPath(), QStringLiteral("bare.ini"));
     }
 
+    // The installed program (run from the install folder) keeps its settings in the user's
+    // configuration folder, whoever runs it: root may write anywhere, and a file left beside it
+    // is not its own. Elsewhere the folder's own rule holds, root or not.
+    void locationOfTheInstalledProgram_data() {
+        QTest::addColumn<bool>("installFolder");
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("install folder, root") << true << true << false << true;
+        QTest::newRow("install folder, root, file beside") << true << true << true << true;
+        QTest::newRow("install folder, ordinary user") << true << false << false << true;
+        QTest::newRow("other folder, root") << false << true << false << false;
+        QTest::newRow("other folder, root, file beside") << false << true << true << false;
+    }
+    void locationOfTheInstalledProgram() {
+        QFETCH(bool, installFolder);
+        QFETCH(bool, writable);
+        QFETCH(bool, exists);
+        QFETCH(bool, moves);
+        const QString name = QStringLiteral("InstalledRule.ini");
+        const QString programDir = QCoreApplication::applicationDirPath();
+        const QString beside = programDir + u'/' + name;
+        const QString user = config_.path() + u'/' + name;
+        if (exists) {
+            QFile f(beside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TIniStore store;
+        store.setDefaultDir(ddApplication);
+        store.setFileName(name);
+        useWritableSettingsLocation(
+            store, [&](const QString&) { return writable; },
+            installFolder ? programDir : dir_->path());
+        QFile::remove(beside);
+        QCOMPARE(store.FullPath(), moves ? user : beside);
+    }
+
+    void runsFromInstallFolder_data() {
+        QTest::addColumn<QString>("program"); // relative to a temporary folder
+        QTest::addColumn<QString>("install");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("same folder") << "usr/bin"
+                                     << "usr/bin" << true;
+        QTest::newRow("trailing slash") << "usr/bin/"
+                                        << "usr/bin" << true;
+        QTest::newRow("dot-dot on the way") << "usr/lib/../bin"
+                                            << "usr/bin" << true;
+        QTest::newRow("through a link to it") << "bin"
+                                              << "usr/bin" << true;
+        QTest::newRow("build folder") << "build"
+                                      << "usr/bin" << false;
+        QTest::newRow("longer name") << "usr/bin2"
+                                     << "usr/bin" << false;
+        QTest::newRow("the prefix above it") << "usr"
+                                             << "usr/bin" << false;
+        QTest::newRow("missing folders, same name") << "opt/x/bin"
+                                                    << "opt/x/bin" << true;
+        QTest::newRow("no install folder") << "usr/bin"
+                                           << "" << false;
+    }
+    void runsFromInstallFolder() {
+        QFETCH(QString, program);
+        QFETCH(QString, install);
+        QFETCH(bool, installed);
+        const QDir root(dir_->path());
+        QVERIFY(root.mkpath("usr/bin") && root.mkpath("usr/bin2") && root.mkpath("usr/lib") &&
+                root.mkpath("build"));
+        QVERIFY(QFile::link(root.filePath("usr/bin"), root.filePath("bin")));
+        QCOMPARE(::runsFromInstallFolder(root.filePath(program),
+                                         install.isEmpty() ? QString() : root.filePath(install)),
+                 installed);
+    }
+
     void directoryWritableOnDisk() {
         QVERIFY(directoryWritable(dir_->path()));
         QVERIFY(!directoryWritable(dir_->filePath("missing")));

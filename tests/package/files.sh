@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What the package installs, as the desktop and Debian's tools see it: its control fields, its
+# file list, the desktop entry and the AppStream metadata under their own validators, one id
+# naming them and the icon, icons of the sizes their folders claim, the manual page and a
+# copyright file that carries the licence of LICENSE.
+set -uo pipefail
+export LC_ALL=C.UTF-8
+package=${1:?the Debian package to check}
+licence=${2:?the LICENSE file of the source}
+for tool in dpkg-deb desktop-file-validate appstreamcli identify compare rsvg-convert; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: missing $tool (run tools/build)" >&2; exit 77; }
+done
+[ -f "$package" ] || { echo "FAIL: no package at $package" >&2; exit 1; }
+
+failures=0
+fail() {
+    printf 'FAIL: %s\n' "$*" >&2
+    failures=$((failures + 1))
+}
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+    if [ "$2" == "$3" ]; then
+        printf 'ok: %s\n' "$1"
+    else
+        fail "$1: expected [$2], got [$3]"
+    fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mirelo-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+dpkg-deb -x "$package" "$root" || { echo "FAIL: dpkg-deb -x $package" >&2; exit 1; }
+field() { dpkg-deb -f "$package" "$1"; }
+
+# Control fields.
+version=$(field Version)
+arch=$(field Architecture)
+expect_eq "Package" mirelo "$(field Package)"
+expect_eq "the file's name" "mirelo_${version}_${arch}.deb" "$(basename "$package")"
+expect_eq "Architecture" "$(dpkg --print-architecture)" "$arch"
+expect_eq "Section" utils "$(field Section)"
+expect_eq "Recommends" "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" \
+    "$(field Recommends)"
+depends=$(field Depends)
+for needed in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins; do
+    [[ ", $depends," =~ [,\ ]$needed[\ ,] ]] || fail "Depends lacks $needed: [$depends]"
+done
+printf 'ok: Depends: %s\n' "$depends"
+[ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
+
+# One id names the desktop entry, the metadata, the icon and the launchable.
+desktop=$(cd "$root/usr/share/applications" 2>/dev/null && ls -- *.desktop)
+id=${desktop%.desktop}
+
+# Every file, and nothing else.
+expected=$(
+    printf '%s\n' usr/bin/mirelo "usr/share/applications/$id.desktop" \
+        "usr/share/metainfo/$id.metainfo.xml" usr/share/man/man1/mirelo.1.gz \
+        usr/share/doc/mirelo/copyright usr/share/doc/mirelo/changelog.gz \
+        "usr/share/icons/hicolor/scalable/apps/$id.svg"
+    for size in 16 32 48 64 128 256; do
+        printf 'usr/share/icons/hicolor/%sx%s/apps/%s.png\n' "$size" "$size" "$id"
+    done
+)
+expect_eq "the package's files" "$(sort <<<"$expected")" \
+    "$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)"
+
+# The desktop entry and the metadata, as the desktop's own tools check them.
+entry=$root/usr/share/applications/$id.desktop
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+if out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ]; then
+    printf 'ok: desktop-file-validate\n'
+else
+    fail "desktop-file-validate: $out"
+fi
+if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+    printf 'ok: appstreamcli validate --no-net\n%s\n' "$out"
+else
+    fail "appstreamcli validate --no-net: $out"
+fi
+expect_eq "the entry's icon" "$id" "$(sed -n 's/^Icon=//p' "$entry")"
+expect_eq "the entry's program" mirelo "$(sed -n 's/^Exec=//p' "$entry")"
+expect_eq "the metadata's id" "<id>$id</id>" "$(grep -o '<id>[^<]*</id>' "$metainfo")"
+homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")
+expect_eq "the package's home page" "$homepage" "$(field Homepage)"
+domain=${homepage#https://}
+domain=${domain%%/*}
+expect_eq "the id: the home page's domain reversed" \
+    "$(tr . '\n' <<<"$domain" | tac | paste -sd .)" "$id"
+expect_eq "the metadata's launchable" "$id.desktop" \
+    "$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
+
+# Icons: each of the size its folder names.
+for size in 16 32 48 64 128 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png
+    expect_eq "the ${size} px icon's size and format" "PNG ${size}x${size}" \
+        "$(identify -format '%m %wx%h' "$icon" 2>&1)"
+done
+# The scalable icon, drawn by the desktop's SVG renderer, is the same picture pixel for pixel.
+svg=$root/usr/share/icons/hicolor/scalable/apps/$id.svg
+for size in 32 256; do
+    rsvg-convert -w "$size" -h "$size" -o "$work/svg$size.png" "$svg" ||
+        fail "rsvg-convert cannot draw the scalable icon"
+    expect_eq "the scalable icon at $size px, pixels unlike the PNG icon" 0 \
+        "$(compare -metric AE "$work/svg$size.png" \
+            "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" null: 2>&1)"
+done
+
+# The manual page.
+expect_eq "the manual page's title" ".TH MIRELO 1" \
+    "$(gzip -dc "$root/usr/share/man/man1/mirelo.1.gz" | grep -o '^\.TH MIRELO 1')"
+
+# The copyright file: the licence of LICENSE, from its permission notice on, in Debian's form.
+copyright=$root/usr/share/doc/mirelo/copyright
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat (MIT) licence"
+stated=$(awk '/^License: Expat$/ { n++ } n == 2 && /^ / { print }' "$copyright" |
+    sed 's/^ //; s/^\.$//')
+expect_eq "the licence text" "$(sed -n '/^Permission is hereby granted/,$p' "$licence")" "$stated"
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
+echo passed
