@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Mirelo: builds HTML tags for bulletin-board posts.
 
+#include "ClipboardKeeper.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
@@ -28,7 +29,10 @@ void preferX11OnWayland() {
 
 int main(int argc, char* argv[]) {
     preferX11OnWayland();
+    // Made before the application object: it acts once that object is gone.
+    ClipboardKeeper clipboardKeeper;
     QApplication app(argc, argv);
+    clipboardKeeper.watch();
     QApplication::setApplicationName(applicationTitle());
     QApplication::setWindowIcon(QIcon(programPicture()));
     QApplication::setStyle(createWindowStyle());
