@@ -39,16 +39,21 @@ using Clock = std::chrono::steady_clock;
 
 // The atoms the keeper speaks, interned together in one round trip.
 struct Atoms {
-    xcb_atom_t clipboard, targets, timestamp, multiple, atomPair, incr, utf8String, text,
-        textPlainUtf8, clipboardManager, saveTargets;
+    xcb_atom_t clipboard, targets, timestamp, multiple, incr, utf8String, text, textPlainUtf8,
+        clipboardManager, saveTargets;
 };
 
 bool internAtoms(xcb_connection_t* c, Atoms& atoms) {
-    static const char* const names[] = {
-        "CLIPBOARD",         "TARGETS",     "TIMESTAMP",
-        "MULTIPLE",          "ATOM_PAIR",   "INCR",
-        "UTF8_STRING",       "TEXT",        "text/plain;charset=utf-8",
-        "CLIPBOARD_MANAGER", "SAVE_TARGETS"};
+    static const char* const names[] = {"CLIPBOARD",
+                                        "TARGETS",
+                                        "TIMESTAMP",
+                                        "MULTIPLE",
+                                        "INCR",
+                                        "UTF8_STRING",
+                                        "TEXT",
+                                        "text/plain;charset=utf-8",
+                                        "CLIPBOARD_MANAGER",
+                                        "SAVE_TARGETS"};
     constexpr size_t count = sizeof names / sizeof names[0];
     static_assert(count == sizeof(Atoms) / sizeof(xcb_atom_t), "one name per atom");
     xcb_intern_atom_cookie_t cookies[count];
@@ -541,10 +546,15 @@ void ClipboardKeeper::note() {
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return;
-    text_ = data->text().toStdString();
     // The window that holds the clipboard for this program: the keeper may take the clipboard
-    // from it while the X server has not yet seen this program's connection close.
+    // from it while the X server has not yet seen this program's connection close. Qt may not
+    // have heard yet of another program's copy, which the server already knows: a window of
+    // another client holds the clipboard then, and nothing is kept.
     formerOwner_ = clipboard::selectionOwner(connection, "CLIPBOARD");
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    if ((formerOwner_ & ~setup->resource_id_mask) != setup->resource_id_base)
+        return;
+    text_ = data->text().toStdString();
     // The server the window was on, even where it was not named by DISPLAY.
     if (Display* display = x11->display())
         display_ = XDisplayString(display);
