@@ -350,8 +350,8 @@ void Server::forget(std::vector<Transfer>::iterator transfer) {
 // The transfer ends when the requestor has taken that one too: a clipboard manager drops what
 // it received when the keeper's window goes away before then.
 void Server::nextPiece(xcb_window_t window, xcb_atom_t property) {
-    auto t = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& t) {
-        return t.requestor == window && t.property == property;
+    auto t = std::find_if(transfers_.begin(), transfers_.end(), [&](const Transfer& each) {
+        return each.requestor == window && each.property == property;
     });
     if (t == transfers_.end())
         return;
