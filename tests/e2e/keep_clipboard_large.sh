@@ -47,10 +47,7 @@ set_clipboard "another program's text"
 expect_processes "the serving process ends when another program copies" "$dir" 0
 rm -rf "$dir" "$e2e_work/runtime"
 
-csd-clipboard >"$e2e_work/manager.log" 2>&1 &
-e2e_pids+=($!)
-manager_ready() { [ "$(selection_owner CLIPBOARD_MANAGER)" != 0x0 ]; }
-wait_for 10 "the clipboard manager" manager_ready
+start_clipboard_manager
 copy_large_and_close "a clipboard manager"
 # The manager takes the tag over from the process left behind, which then ends.
 expect_processes "a clipboard manager: no process of the program is left" "$dir" 0 30

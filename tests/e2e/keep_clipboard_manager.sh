@@ -5,16 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
-for tool in csd-clipboard python3; do
-    command -v "$tool" >/dev/null 2>&1 ||
-        { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
-done
-csd-clipboard >"$e2e_work/manager.log" 2>&1 &
-e2e_pids+=($!)
-manager=$!
-# The manager announces itself by owning CLIPBOARD_MANAGER; until then a copy has nobody to go to.
-manager_ready() { [ "$(selection_owner CLIPBOARD_MANAGER)" != 0x0 ]; }
-wait_for 10 "the clipboard manager" manager_ready
+start_clipboard_manager
 
 start_fresh_copy
 keys Tab Tab Tab space Tab Tab Tab Tab Tab space
@@ -26,7 +17,7 @@ expect_processes "no process of the program is left a second later" "$dir" 0 0
 expect_eq "the manager holds the clipboard" "$(selection_owner CLIPBOARD_MANAGER)" \
     "$(selection_owner CLIPBOARD)"
 expect_clipboard_bytes "the manager serves the tag" '<font ><b>見本だよ♪</b></font>'
-exited "$manager" && fail "the clipboard manager ended"
+exited "$manager_pid" && fail "the clipboard manager ended"
 grep -q "Unable to receive an event from the clipboard manager" "$e2e_work/mirelo.log" &&
     fail "the program did not hear back from the clipboard manager"
 e2e_log "passed"

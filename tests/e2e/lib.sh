@@ -433,6 +433,22 @@ print("0x%x" % owner.contents.value)
 PY
 }
 
+# start_clipboard_manager: starts csd-clipboard, Cinnamon's clipboard manager, which takes a text
+# over from a program that exits (the CLIPBOARD_MANAGER protocol), and waits until it has taken
+# that role; the case is skipped where it cannot run.
+start_clipboard_manager() {
+    local tool
+    for tool in csd-clipboard python3; do
+        command -v "$tool" >/dev/null 2>&1 ||
+            { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
+    done
+    csd-clipboard >>"$e2e_work/manager.log" 2>&1 &
+    manager_pid=$!
+    e2e_pids+=("$manager_pid")
+    manager_ready() { [ "$(selection_owner CLIPBOARD_MANAGER)" != 0x0 ]; }
+    wait_for 10 "the clipboard manager" manager_ready
+}
+
 # set_clipboard TEXT: another program (xclip) copies TEXT, and serves it from the background until
 # the clipboard changes hands or the X server ends.
 set_clipboard() {
