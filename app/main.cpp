@@ -2,6 +2,7 @@
 // Mirelo: builds HTML tags for bulletin-board posts.
 
 #include "About.h"
+#include "ClipboardKeeper.h"
 #include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
@@ -69,7 +70,10 @@ int main(int argc, char* argv[]) {
     preferX11OnWayland();
     // The desktop entry's name: Wayland's app id, so the desktop pairs the window with its entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
+    // Made before the application object: it acts once that object is gone.
+    ClipboardKeeper clipboardKeeper;
     QApplication app(argc, argv);
+    clipboardKeeper.watch();
     QApplication::setApplicationName(applicationTitle());
     QApplication::setWindowIcon(QIcon(programPicture()));
     QApplication::setStyle(createWindowStyle());

@@ -14,6 +14,7 @@ e2e_work=
 e2e_pids=()   # every process started here, in the order of starting
 e2e_xvfb=
 e2e_wm=
+e2e_xvfb_args=()  # a case may add options for its X server before e2e_begin
 
 # ---------------------------------------------------------------------------------------------
 # Reporting
@@ -144,7 +145,7 @@ try_display() {
     # Without -noreset the server starts afresh whenever its last client leaves, and refuses
     # connections for that moment.
     Xvfb "$DISPLAY" -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp \
-        5>"$ready" >>"$e2e_work/xvfb.log" 2>&1 &
+        "${e2e_xvfb_args[@]}" 5>"$ready" >>"$e2e_work/xvfb.log" 2>&1 &
     e2e_xvfb=$!
     e2e_pids+=("$e2e_xvfb")
     end=$((SECONDS + 10))
@@ -214,6 +215,27 @@ start_fresh_copy() {
     start_program "$dir" "$(new_runtime_dir runtime)" mirelo
     pid=$app_pid
     wait_window "$pid"
+}
+
+# program_processes DIR: the processes that run DIR/mirelo (the program, or what it left serving
+# the clipboard), one number a line.
+program_processes() {
+    find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$1/mirelo" 2>/dev/null |
+        sed 's|^/proc/\([0-9]*\)/exe$|\1|'
+    return 0
+}
+
+# expect_processes WHAT DIR COUNT [SECONDS]: waits (bounded, 1 second unless told) until exactly
+# COUNT processes run DIR/mirelo.
+expect_processes() {
+    local what=$1 dir=$2 count=$3 end=$((SECONDS + ${4:-1})) actual
+    while :; do
+        actual=$(program_processes "$dir" | wc -l)
+        [ "$actual" -eq "$count" ] && break
+        ((SECONDS < end)) || fail "$what: $actual processes run the program, expected $count"
+        sleep 0.05
+    done
+    e2e_log "ok: $what"
 }
 
 # The visible top-level windows of process PID that are titled "Mirelo".
@@ -365,6 +387,74 @@ client_size() {
 # The clipboard's text as UTF-8, or the marker <none> when no program holds the clipboard.
 clipboard() {
     timeout 3 xclip -selection clipboard -target UTF8_STRING -o 2>/dev/null || printf '<none>'
+}
+
+# expect_clipboard_bytes WHAT TEXT [TARGET]: the clipboard, read in TARGET (UTF8_STRING unless
+# told), holds exactly the bytes of TEXT, with nothing added or lost (not even a line end).
+expect_clipboard_bytes() {
+    local what=$1 target=${3:-UTF8_STRING}
+    printf '%s' "$2" >"$e2e_work/clipboard-expected"
+    timeout 10 xclip -selection clipboard -target "$target" -o >"$e2e_work/clipboard-actual" \
+        2>/dev/null || fail "$what: nothing to read from the clipboard"
+    cmp -s "$e2e_work/clipboard-expected" "$e2e_work/clipboard-actual" ||
+        fail "$what: the clipboard holds [$(head -c 200 "$e2e_work/clipboard-actual")]," \
+            "$(wc -c <"$e2e_work/clipboard-actual") bytes, expected [${2:0:200}]," \
+            "$(wc -c <"$e2e_work/clipboard-expected") bytes"
+    e2e_log "ok: $what"
+}
+
+# selection_owner SELECTION: the window that owns an X selection (0x0 for none), in hexadecimal.
+# xclip and xprop cannot name it; Python's ctypes asks libxcb directly.
+selection_owner() {
+    python3 - "$1" <<'PY'
+import ctypes as C, sys
+xcb = C.CDLL("libxcb.so.1")
+class Cookie(C.Structure):
+    _fields_ = [("sequence", C.c_uint)]
+class Reply(C.Structure):  # the head that InternAtom and GetSelectionOwner replies share
+    _fields_ = [("response_type", C.c_uint8), ("pad", C.c_uint8), ("sequence", C.c_uint16),
+                ("length", C.c_uint32), ("value", C.c_uint32)]
+def declare(name, restype, *argtypes):
+    f = getattr(xcb, name)
+    f.restype, f.argtypes = restype, list(argtypes)
+declare("xcb_connect", C.c_void_p, C.c_char_p, C.c_void_p)
+declare("xcb_intern_atom", Cookie, C.c_void_p, C.c_uint8, C.c_uint16, C.c_char_p)
+declare("xcb_intern_atom_reply", C.POINTER(Reply), C.c_void_p, Cookie, C.c_void_p)
+declare("xcb_get_selection_owner", Cookie, C.c_void_p, C.c_uint32)
+declare("xcb_get_selection_owner_reply", C.POINTER(Reply), C.c_void_p, Cookie, C.c_void_p)
+c = xcb.xcb_connect(None, None)
+name = sys.argv[1].encode()
+atom = xcb.xcb_intern_atom_reply(c, xcb.xcb_intern_atom(c, 0, len(name), name), None)
+owner = atom and xcb.xcb_get_selection_owner_reply(
+    c, xcb.xcb_get_selection_owner(c, atom.contents.value), None)
+if not owner:
+    sys.exit(1)
+print("0x%x" % owner.contents.value)
+PY
+}
+
+# start_clipboard_manager: starts csd-clipboard, Cinnamon's clipboard manager, which takes a text
+# over from a program that exits (the CLIPBOARD_MANAGER protocol), and waits until it has taken
+# that role; the case is skipped where it cannot run.
+start_clipboard_manager() {
+    local tool
+    for tool in csd-clipboard python3; do
+        command -v "$tool" >/dev/null 2>&1 ||
+            { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
+    done
+    csd-clipboard >>"$e2e_work/manager.log" 2>&1 &
+    manager_pid=$!
+    e2e_pids+=("$manager_pid")
+    manager_ready() { [ "$(selection_owner CLIPBOARD_MANAGER)" != 0x0 ]; }
+    wait_for 10 "the clipboard manager" manager_ready
+}
+
+# set_clipboard TEXT: another program (xclip) copies TEXT, and serves it from the background until
+# the clipboard changes hands or the X server ends.
+set_clipboard() {
+    printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1 ||
+        fail "xclip could not take the clipboard"
+    expect_clipboard "another program's copy" "$1"
 }
 
 # expect_clipboard WHAT TEXT: waits (bounded) until the clipboard holds exactly TEXT.
