@@ -2,13 +2,18 @@
 #pragma once
 // Creates a child control with its object name and its place in the container.
 
-#include "Controls.h"
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/TextStyle.h>
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
+
+inline void place(QWidget* w, int x, int y, int width, int height) {
+    w->setGeometry(x, y, width, height);
+}
 
 template <typename W> W* make(QWidget* parent, const char* name, int x, int y, int w, int h) {
     auto* widget = new W(parent);

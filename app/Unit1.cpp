@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
-#include "Controls.h"
 #include "Dialogs.h"
+#include "Make.h"
+#include <app/widgets/RadioGroup.h>
+#include <app/widgets/TextStyle.h>
 #include <instance/SysCtrls.h>
 #include <settings/IniStore.h>
 

@@ -3,9 +3,9 @@
 
 #include "Unit1.h"
 
-#include "Controls.h"
 #include "Dialogs.h"
 #include "Make.h"
+#include <app/widgets/TextStyle.h>
 #include <compose/FontTag.h>
 
 #include <QCheckBox>

@@ -5,42 +5,16 @@
 
 #include "Dialogs.h"
 #include "Make.h"
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/KeyPressFilter.h>
+#include <app/widgets/ListDoubleClick.h>
 #include <compose/History.h>
 
-#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
-
-namespace {
-// A double-click anywhere on the list, its empty area included, is the list's double-click.
-// A press on the empty area keeps the selection, which Qt would otherwise clear, so a
-// double-click there hands over the entry the user last picked.
-class DoubleClickFilter : public QObject {
-public:
-    DoubleClickFilter(QListWidget* list, std::function<void()> onDoubleClick)
-        : QObject(list), list_(list), onDoubleClick_(std::move(onDoubleClick)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-            return false;
-        const bool onEntry =
-            list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
-        if (type == QEvent::MouseButtonDblClick)
-            onDoubleClick_();
-        return !onEntry;
-    }
-
-private:
-    QListWidget* list_;
-    std::function<void()> onDoubleClick_;
-};
-} // namespace
 
 void TForm1::buildFormatPage() {
     GroupBox3 = makeGroupBox(TabSheet2, "GroupBox3", 4, 1, 410, 181,
@@ -69,8 +43,7 @@ void TForm1::buildFormatPage() {
 }
 
 void TForm1::wireFormatPage() {
-    ListBox1->viewport()->installEventFilter(new DoubleClickFilter(
-        ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); }));
+    onDoubleClick(ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); });
     onKeyPress(Edit6, [this](QObject* sender, QChar& key) {
         runHandler(this, [&] { Edit6KeyPress(sender, key); });
     });

@@ -5,6 +5,8 @@
 
 #include "Dialogs.h"
 #include "Make.h"
+#include <app/widgets/KeyPressFilter.h>
+#include <app/widgets/RadioGroup.h>
 #include <compose/ImageTag.h>
 
 #include <QCheckBox>
@@ -39,7 +41,7 @@ void TForm1::buildImagePage() {
     ComboBox2 = makeComboBox(GroupBox6, "ComboBox2", 8, 16, 337);
     Button9 = makeDeleteButton(GroupBox6, "Button9", 352, 16);
 
-    Edit12 = makeOutputField(TabSheet3, "Edit12", 4, 160, 301, style::windowFont());
+    Edit12 = makeOutputField(TabSheet3, "Edit12", 4, 160, 301, style::black());
     Button8 = makeCopyButton(TabSheet3, "Button8", 315, 157);
 
     GroupBox7 = makeGroupBox(TabSheet3, "GroupBox7", 4, 120, 181, 36, QStringLiteral("余白 space"),
@@ -62,7 +64,7 @@ void TForm1::buildImagePage() {
     applyStyle(Button7, style::withBold(style::black()));
 
     Edit13 = make<QLineEdit>(TabSheet3, "Edit13", 246, 131, 168, 20);
-    applyStyle(Edit13, style::windowFont());
+    applyStyle(Edit13, style::black());
 
     Edit17 = make<QLineEdit>(TabSheet3, "Edit17", 112, 224, 73, 20);
     for (QWidget* w : std::initializer_list<QWidget*>{Edit14, Edit15, Edit16, Button7, Edit17})

@@ -5,6 +5,8 @@
 
 #include "Dialogs.h"
 #include "Make.h"
+#include <app/widgets/KeyPressFilter.h>
+#include <app/widgets/PlainToolTip.h>
 #include <compose/LinkTag.h>
 
 #include <QComboBox>
@@ -20,9 +22,11 @@ void TForm1::buildLinkPage() {
 
     const TextStyle compose = style::withBold(style::withPixels(style::black(), 13));
     Button12 = makeButton(GroupBox4, "Button12", 8, 20, 49, 25, QStringLiteral("URL"), compose);
-    setPlainToolTip(Button12, QStringLiteral("<a href=\"http://\"></a>"));
+    Button12->setToolTip(QStringLiteral("<a href=\"http://\"></a>"));
+    keepToolTipPlain(Button12);
     Button13 = makeButton(GroupBox4, "Button13", 8, 44, 49, 25, QStringLiteral("MAIL"), compose);
-    setPlainToolTip(Button13, QStringLiteral("<a href=\"mailto:\"></a>"));
+    Button13->setToolTip(QStringLiteral("<a href=\"mailto:\"></a>"));
+    keepToolTipPlain(Button13);
 
     ComboBox4 = makeComboBox(GroupBox4, "ComboBox4", 64, 22, 281);
     ComboBox5 = makeComboBox(GroupBox4, "ComboBox5", 64, 46, 281);

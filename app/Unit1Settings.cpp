@@ -7,6 +7,8 @@
 #include "About.h"
 #include "Dialogs.h"
 #include "Make.h"
+#include <app/widgets/PlainToolTip.h>
+#include <app/widgets/RadioGroup.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,14 +29,15 @@ void TForm1::buildSettingsPage() {
 
     SpeedButton1 = make<QToolButton>(GroupBox8, "SpeedButton1", 224, 150, 89, 25);
     SpeedButton1->setText(QStringLiteral("Dax HomePage"));
-    setPlainToolTip(SpeedButton1, QStringLiteral("オンライン中であれば、DaxのＨＰへリンクします"));
+    SpeedButton1->setToolTip(QStringLiteral("オンライン中であれば、DaxのＨＰへリンクします"));
     SpeedButton2 = make<QToolButton>(GroupBox8, "SpeedButton2", 313, 150, 89, 25);
     SpeedButton2->setText(QStringLiteral("バージョン情報"));
-    setPlainToolTip(SpeedButton2, QStringLiteral("バージョン情報を表示します"));
+    SpeedButton2->setToolTip(QStringLiteral("バージョン情報を表示します"));
     for (QToolButton* b : {SpeedButton1, SpeedButton2}) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
+        keepToolTipPlain(b);
         applyStyle(b, style::navyText());
     }
 
@@ -42,13 +45,11 @@ void TForm1::buildSettingsPage() {
     // It lies wholly under GroupBox9, which Qt draws see-through: it is never seen.
     Label4->setVisible(false);
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral("<img>"),
-                                  {QStringLiteral("代替文字は空白"),
-                                   QStringLiteral("代替文字は「ファイルサイズ」を使用する"),
-                                   QStringLiteral("代替文字は「ファイル名」を使用する")},
-                                  GroupBox8);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    place(RadioGroup1, 8, 64, 241, 81);
+    RadioGroup1 = make<TRadioGroup>(GroupBox8, "RadioGroup1", 8, 64, 241, 81);
+    RadioGroup1->setTitle(QStringLiteral("<img>"));
+    RadioGroup1->setItems({QStringLiteral("代替文字は空白"),
+                           QStringLiteral("代替文字は「ファイルサイズ」を使用する"),
+                           QStringLiteral("代替文字は「ファイル名」を使用する")});
     applyStyle(RadioGroup1, style::black());
     RadioGroup1->setItemIndex(0);
 

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Loading and saving the settings file.
 
-#include "Controls.h"
 #include "Unit1.h"
+
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 

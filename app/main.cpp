@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Mirelo: builds HTML tags for bulletin-board posts.
 
-#include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
+#include <app/widgets/WindowStyle.h>
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
     QApplication::setWindowIcon(QIcon(programPicture()));
-    QApplication::setStyle(createWindowStyle());
+    QApplication::setStyle(new WindowStyle);
 
     // Qt's own dialogs speak the window's language whatever the locale.
     QTranslator qtTranslator;

@@ -3,9 +3,11 @@
 // a close whose save fails.
 
 #include "Fixtures.h"
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 

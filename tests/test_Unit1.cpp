@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The main window: its controls, its start state and the font page end to end.
 
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
 
 #include <QCheckBox>
 #include <QComboBox>

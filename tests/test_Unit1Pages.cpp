@@ -3,9 +3,11 @@
 // lists, on the real window with the clipboard of the offscreen platform.
 
 #include "Fixtures.h"
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
 
 #include <QCheckBox>
 #include <QClipboard>
