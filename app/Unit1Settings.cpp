@@ -17,12 +17,6 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "MireloIcon.xpm"
-
-QPixmap programPicture() {
-    return QPixmap(mirelo_xpm);
-}
-
 void TForm1::buildSettingsPage() {
     GroupBox8 = makeGroupBox(TabSheet5, "GroupBox8", 4, 1, 410, 181, QStringLiteral("設　定"),
                              style::heading());
@@ -76,7 +70,7 @@ void TForm1::buildSettingsPage() {
             l->move(std::max(Panel1->contentsRect().left(), l->x() - overflow), l->y());
     }
     Image1 = make<QLabel>(Panel1, "Image1", 56, 48, 32, 32);
-    Image1->setPixmap(programPicture());
+    Image1->setPixmap(QPixmap(QStringLiteral(":/MireloIcon.xpm")));
 }
 
 void TForm1::wireSettingsPage() {

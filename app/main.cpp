@@ -6,12 +6,11 @@
 #include <app/widgets/WindowStyle.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <memory>
-
-QPixmap programPicture();
 
 namespace {
 // Qt's Wayland plugin cannot keep a window above the others, so on a Wayland desktop the window
@@ -30,7 +29,7 @@ int main(int argc, char* argv[]) {
     preferX11OnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitle());
-    QApplication::setWindowIcon(QIcon(programPicture()));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MireloIcon.xpm")));
     QApplication::setStyle(new WindowStyle);
 
     // Qt's own dialogs speak the window's language whatever the locale.
