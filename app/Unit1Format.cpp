@@ -16,32 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-void TForm1::buildFormatPage() {
-    GroupBox3 = makeGroupBox(TabSheet2, "GroupBox3", 4, 1, 410, 181,
-                             QStringLiteral("整　形　<　></ >"), style::heading());
-
-    Button4 = makeCopyButton(GroupBox3, "Button4", 304, 150);
-
-    Edit6 = make<QLineEdit>(GroupBox3, "Edit6", 8, 16, 337, 20);
-    applyStyle(Edit6, style::black());
-
-    ListBox1 = make<QListWidget>(GroupBox3, "ListBox1", 8, 40, 393, 105);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->addItems({QStringLiteral("<p>段落</p>"), QStringLiteral("<big>フォント大</big>"),
-                        QStringLiteral("<small>フォント小</small>"),
-                        QStringLiteral("<nobr>改行しない</nobr>"),
-                        QStringLiteral("<marquee>流れる文字</marquee>"),
-                        QStringLiteral("<pre>そのまま表示する</pre>"),
-                        QStringLiteral("<caption>タイトルを表示する</caption>"),
-                        QStringLiteral("<center>中央揃え</center>")});
-    applyStyle(ListBox1, style::black());
-
-    Edit7 = makeOutputField(GroupBox3, "Edit7", 8, 152, 289, style::black());
-    Edit7->setText(QStringLiteral("タグ見本だよ♪"));
-
-    Button11 = makeDeleteButton(GroupBox3, "Button11", 352, 16);
-}
-
 void TForm1::wireFormatPage() {
     onDoubleClick(ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); });
     onKeyPress(Edit6, [this](QObject* sender, QChar& key) {

@@ -6,33 +6,11 @@
 #include "Dialogs.h"
 #include "Make.h"
 #include <app/widgets/KeyPressFilter.h>
-#include <app/widgets/PlainToolTip.h>
 #include <compose/LinkTag.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-void TForm1::buildLinkPage() {
-    GroupBox4 = makeGroupBox(TabSheet4, "GroupBox4", 4, 1, 410, 104,
-                             QStringLiteral("リンク　<a href=></a>"), style::heading());
-
-    Edit5 = makeOutputField(GroupBox4, "Edit5", 8, 76, 289, style::black());
-    Button5 = makeCopyButton(GroupBox4, "Button5", 304, 72);
-
-    const TextStyle compose = style::withBold(style::withPixels(style::black(), 13));
-    Button12 = makeButton(GroupBox4, "Button12", 8, 20, 49, 25, QStringLiteral("URL"), compose);
-    Button12->setToolTip(QStringLiteral("<a href=\"http://\"></a>"));
-    keepToolTipPlain(Button12);
-    Button13 = makeButton(GroupBox4, "Button13", 8, 44, 49, 25, QStringLiteral("MAIL"), compose);
-    Button13->setToolTip(QStringLiteral("<a href=\"mailto:\"></a>"));
-    keepToolTipPlain(Button13);
-
-    ComboBox4 = makeComboBox(GroupBox4, "ComboBox4", 64, 22, 281);
-    ComboBox5 = makeComboBox(GroupBox4, "ComboBox5", 64, 46, 281);
-    Button14 = makeDeleteButton(GroupBox4, "Button14", 352, 22);
-    Button15 = makeDeleteButton(GroupBox4, "Button15", 352, 46);
-}
 
 void TForm1::wireLinkPage() {
     keepTypedText(ComboBox4);
