@@ -110,6 +110,7 @@ private:
     void keepTypedText(QComboBox* box);
     void decorationClick(QCheckBox* box, int weight);
     void spacingClick(QCheckBox* box, QLineEdit* field, const QString& name);
+    void pathChoiceClick(QRadioButton* button, const QString& name);
 
     QString ImageFullPath;
     QString ImageFileName;

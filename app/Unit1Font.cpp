@@ -4,7 +4,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
 #include <compose/FontTag.h>
 
 #include <QCheckBox>
@@ -15,27 +15,26 @@
 #include <QPushButton>
 
 void TForm1::wireFontPage() {
-    memo1Text_ = Memo1->toPlainText();
     keepTypedText(ComboBox1);
     keepTypedText(ComboBox3);
-    connect(ComboBox1, &QComboBox::activated, this,
-            MIRELO_HANDLER(this, ComboBox1Click, ComboBox1));
-    connect(Button1, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button1Click, Button1));
-    connect(CheckBox1, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox1Click, CheckBox1));
-    connect(CheckBox2, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox2Click, CheckBox2));
-    connect(CheckBox3, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox3Click, CheckBox3));
-    connect(CheckBox4, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox4Click, CheckBox4));
+    wire(this, ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Click);
+    wire(this, Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    wire(this, CheckBox1, &QCheckBox::toggled, &TForm1::CheckBox1Click);
+    wire(this, CheckBox2, &QCheckBox::toggled, &TForm1::CheckBox2Click);
+    wire(this, CheckBox3, &QCheckBox::toggled, &TForm1::CheckBox3Click);
+    wire(this, CheckBox4, &QCheckBox::toggled, &TForm1::CheckBox4Click);
+    // Memo1's change handler runs on a real change of its text: restyling the preview is none.
+    memo1Text_ = Memo1->toPlainText();
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        // Restyling the preview is no change of its text.
         const QString text = Memo1->toPlainText();
         if (text == memo1Text_)
             return;
         memo1Text_ = text;
         runHandler(this, [this] { Memo1Change(Memo1); });
     });
-    connect(Button2, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button2Click, Button2));
-    connect(Button3, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button3Click, Button3));
-    connect(Button10, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button10Click, Button10));
+    wire(this, Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    wire(this, Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    wire(this, Button10, &QPushButton::clicked, &TForm1::Button10Click);
 }
 
 void TForm1::ComboBox1Click(QObject*) {

@@ -4,10 +4,8 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
 #include <app/widgets/ItemLists.h>
-#include <app/widgets/KeyPressFilter.h>
-#include <app/widgets/ListDoubleClick.h>
 #include <compose/History.h>
 
 #include <QLineEdit>
@@ -17,12 +15,10 @@
 #include <string>
 
 void TForm1::wireFormatPage() {
-    onDoubleClick(ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); });
-    onKeyPress(Edit6, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { Edit6KeyPress(sender, key); });
-    });
-    connect(Button11, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button11Click, Button11));
-    connect(Button4, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button4Click, Button4));
+    wireDoubleClick(this, ListBox1, &TForm1::ListBox1DblClick);
+    wireKeyPress(this, Edit6, &TForm1::Edit6KeyPress);
+    wire(this, Button11, &QPushButton::clicked, &TForm1::Button11Click);
+    wire(this, Button4, &QPushButton::clicked, &TForm1::Button4Click);
 }
 
 void TForm1::ListBox1DblClick(QObject*) {

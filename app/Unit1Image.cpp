@@ -4,8 +4,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
-#include <app/widgets/KeyPressFilter.h>
+#include "Wire.h"
 #include <app/widgets/RadioGroup.h>
 #include <compose/ImageTag.h>
 
@@ -18,29 +17,19 @@
 
 void TForm1::wireImagePage() {
     keepTypedText(ComboBox2);
-    connect(Button6, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button6Click, Button6));
-    connect(Edit8, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit8Change, Edit8));
-    connect(Edit13, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit13Change, Edit13));
-    connect(CheckBox5, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox5Click, CheckBox5));
-    connect(CheckBox6, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox6Click, CheckBox6));
-    connect(CheckBox7, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox7Click, CheckBox7));
-    // A radio button's click handler runs when it becomes selected, by the user or in code.
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked)
-            runHandler(this, [this] { RadioButton1Click(RadioButton1); });
-    });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked)
-            runHandler(this, [this] { RadioButton2Click(RadioButton2); });
-    });
-    connect(Button7, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button7Click, Button7));
-    connect(ComboBox2, &QComboBox::activated, this,
-            MIRELO_HANDLER(this, ComboBox2Click, ComboBox2));
-    onKeyPress(ComboBox2, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox2KeyPress(sender, key); });
-    });
-    connect(Button9, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button9Click, Button9));
-    connect(Button8, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button8Click, Button8));
+    wire(this, Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    wire(this, Edit8, &QLineEdit::textChanged, &TForm1::Edit8Change);
+    wire(this, Edit13, &QLineEdit::textChanged, &TForm1::Edit13Change);
+    wire(this, CheckBox5, &QCheckBox::toggled, &TForm1::CheckBox5Click);
+    wire(this, CheckBox6, &QCheckBox::toggled, &TForm1::CheckBox6Click);
+    wire(this, CheckBox7, &QCheckBox::toggled, &TForm1::CheckBox7Click);
+    wireSelected(this, RadioButton1, &TForm1::RadioButton1Click);
+    wireSelected(this, RadioButton2, &TForm1::RadioButton2Click);
+    wire(this, Button7, &QPushButton::clicked, &TForm1::Button7Click);
+    wire(this, ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Click);
+    wireKeyPress(this, ComboBox2, &TForm1::ComboBox2KeyPress);
+    wire(this, Button9, &QPushButton::clicked, &TForm1::Button9Click);
+    wire(this, Button8, &QPushButton::clicked, &TForm1::Button8Click);
 }
 
 void TForm1::Button6Click(QObject*) {
@@ -93,18 +82,20 @@ void TForm1::CheckBox7Click(QObject*) {
     spacingClick(CheckBox7, Edit16, QStringLiteral("border"));
 }
 
-void TForm1::RadioButton1Click(QObject*) {
+void TForm1::pathChoiceClick(QRadioButton* button, const QString& name) {
+    // After a browse, the selected button puts its own form of the chosen file in place.
     const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
-    if (browsed && RadioButton1->isChecked())
-        Edit8->setText(ImageFullPath);
+    if (browsed && button->isChecked())
+        Edit8->setText(name);
     Button7->click();
 }
 
+void TForm1::RadioButton1Click(QObject*) {
+    pathChoiceClick(RadioButton1, ImageFullPath);
+}
+
 void TForm1::RadioButton2Click(QObject*) {
-    const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
-    if (browsed && RadioButton2->isChecked())
-        Edit8->setText(ImageFileName);
-    Button7->click();
+    pathChoiceClick(RadioButton2, ImageFileName);
 }
 
 void TForm1::Button7Click(QObject*) {

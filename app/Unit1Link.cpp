@@ -4,8 +4,7 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
-#include <app/widgets/KeyPressFilter.h>
+#include "Wire.h"
 #include <compose/LinkTag.h>
 
 #include <QComboBox>
@@ -15,17 +14,13 @@
 void TForm1::wireLinkPage() {
     keepTypedText(ComboBox4);
     keepTypedText(ComboBox5);
-    connect(Button12, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button12Click, Button12));
-    connect(Button13, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button13Click, Button13));
-    onKeyPress(ComboBox4, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox4KeyPress(sender, key); });
-    });
-    onKeyPress(ComboBox5, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox5KeyPress(sender, key); });
-    });
-    connect(Button14, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button14Click, Button14));
-    connect(Button15, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button15Click, Button15));
-    connect(Button5, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button5Click, Button5));
+    wire(this, Button12, &QPushButton::clicked, &TForm1::Button12Click);
+    wire(this, Button13, &QPushButton::clicked, &TForm1::Button13Click);
+    wireKeyPress(this, ComboBox4, &TForm1::ComboBox4KeyPress);
+    wireKeyPress(this, ComboBox5, &TForm1::ComboBox5KeyPress);
+    wire(this, Button14, &QPushButton::clicked, &TForm1::Button14Click);
+    wire(this, Button15, &QPushButton::clicked, &TForm1::Button15Click);
+    wire(this, Button5, &QPushButton::clicked, &TForm1::Button5Click);
 }
 
 void TForm1::Button12Click(QObject*) {

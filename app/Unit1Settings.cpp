@@ -6,7 +6,7 @@
 
 #include "About.h"
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -23,10 +23,8 @@ void TForm1::fitMakersPanel() {
 }
 
 void TForm1::wireSettingsPage() {
-    connect(SpeedButton1, &QToolButton::clicked, this,
-            MIRELO_HANDLER(this, SpeedButton1Click, SpeedButton1));
-    connect(SpeedButton2, &QToolButton::clicked, this,
-            MIRELO_HANDLER(this, SpeedButton2Click, SpeedButton2));
+    wire(this, SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
+    wire(this, SpeedButton2, &QToolButton::clicked, &TForm1::SpeedButton2Click);
 }
 
 void TForm1::SpeedButton1Click(QObject*) {
