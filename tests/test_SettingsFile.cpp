@@ -372,11 +372,11 @@ private slots:
     void valuesRoundTrip() {
         SettingsValues saved;
         saved.position = QPoint(-1, 2);
-        saved.userTag = QStringList{" lead", "trail ", "\"q\"", ""};
-        saved.tags = QStringList{"<p>段落</p>"};
-        saved.server = QStringList{"http://a/", "http://b/"};
-        saved.url = QStringList{"u"};
-        saved.mail = QStringList{"m@x", "n@y", "o@z"};
+        saved.setItems(SettingsList::UserTag, {" lead", "trail ", "\"q\"", ""});
+        saved.setItems(SettingsList::Tags, {"<p>段落</p>"});
+        saved.setItems(SettingsList::Server, {"http://a/", "http://b/"});
+        saved.setItems(SettingsList::Url, {"u"});
+        saved.setItems(SettingsList::Mail, {"m@x", "n@y", "o@z"});
         saved.path1 = false;
         saved.path2 = true;
         saved.recTag = false;
@@ -386,7 +386,7 @@ private slots:
         saveSettings(store, saved);
 
         SettingsValues loaded;
-        loaded.tags = designedTags;
+        loaded.setItems(SettingsList::Tags, designedTags);
         QVERIFY(loadSettings(store, loaded));
         QCOMPARE(loaded.position, saved.position);
         for (SettingsList list : {SettingsList::UserTag, SettingsList::Tags, SettingsList::Server,
