@@ -8,6 +8,7 @@
 #include <app/widgets/ItemLists.h>
 #include <compose/History.h>
 
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,8 +41,12 @@ void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
 
 void TForm1::Button11Click(QObject*) {
     const int index = selectedIndex(ListBox1);
-    if (index >= 0)
+    if (index >= 0) {
         delete ListBox1->takeItem(index);
+        // Qt selects a neighbour in place of a removed current entry; after DELETE no entry is
+        // selected, so a second DELETE removes nothing and a double-click reports the index.
+        ListBox1->selectionModel()->clear();
+    }
     Edit6->setFocus();
 }
 
