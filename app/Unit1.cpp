@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "Unit1.h"
 
-#include "Controls.h"
+#include "About.h"
 #include "Dialogs.h"
+#include <app/widgets/PlainToolTip.h>
+#include <app/widgets/TextStyle.h>
 #include <instance/SysCtrls.h>
 #include <settings/IniStore.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,44 +20,45 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Mirelo"));
-    setFont(windowFont());
+    Ui::Form1::setupUi(this);
+    Ui::FontPage::setupUi(TabSheet1);
+    Ui::FormatPage::setupUi(TabSheet2);
+    Ui::ImagePage::setupUi(TabSheet3);
+    Ui::LinkPage::setupUi(TabSheet4);
+    Ui::SettingsPage::setupUi(TabSheet5);
     move(190, 106);
-    setFixedSize(426, 213);
-
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    place(PageControl1, 0, 0, 427, 213);
     PageControl1->tabBar()->setCursor(Qt::PointingHandCursor);
-    PageControl1->setUsesScrollButtons(false);
-    const QStringList captions{QStringLiteral("フォント"), QStringLiteral("整　形"),
-                               QStringLiteral("イメージ"), QStringLiteral("リ ン ク"),
-                               QStringLiteral("設　定")};
-    QWidget** sheets[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5};
-    for (int i = 0; i < 5; ++i) {
-        auto* sheet = new QWidget;
-        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
-        sheet->setFont(windowFont());
-        PageControl1->addTab(sheet, captions[i]);
-        *sheets[i] = sheet;
-    }
+    applyLooks();
 
-    buildFontPage();
-    buildFormatPage();
-    buildImagePage();
-    buildLinkPage();
-    buildSettingsPage();
-    buildComponents();
-    setTabOrder();
+    // The copyright notice is the About box's too.
+    Label7->setText(about::copyrightFirst);
+    Label8->setText(about::copyrightSecond);
+    // Labels size themselves to their text in their own font.
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
+        label->adjustSize();
+    fitMakersPanel();
+
+    // A combo box starts with its designed text and no entry picked.
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        const QString text = box->currentText();
+        box->setCurrentIndex(-1);
+        box->setEditText(text);
+    }
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    // Hints are shown as they stand, though they look like markup.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty())
+            keepToolTipPlain(w);
+    buildComponents();
 
     wireFontPage();
     wireFormatPage();
@@ -73,6 +77,106 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::applyLooks() {
+    // Fonts and colours by control. The form files would store font sizes in points; the window
+    // was designed in pixels. Controls not named here take the window font from their page.
+    const TextStyle black = style::black();
+    const TextStyle bold = style::withBold(black);
+    const TextStyle heading = style::heading();
+    const TextStyle navy = style::navyText();
+    const TextStyle blue = style::blueText();
+    TextStyle italic = black, underline = black, strikeOut = black;
+    italic.italic = true;
+    underline.underline = true;
+    strikeOut.strikeOut = true;
+    struct Look {
+        const char* name;
+        TextStyle text;
+        QColor background = {};
+    };
+    const Look looks[] = {
+        // font page
+        {"GroupBox1", heading},
+        {"Label1", black},
+        {"Label2", black},
+        {"Label6", black},
+        {"ComboBox1", black},
+        {"Button1", black},
+        {"GroupBox2", black},
+        {"CheckBox1", bold},
+        {"CheckBox2", italic},
+        {"CheckBox3", underline},
+        {"CheckBox4", strikeOut},
+        {"Edit1", black, style::aqua},
+        {"Button3", bold},
+        {"Memo1", style::withPixels(black, 19)},
+        {"ComboBox3", black},
+        {"Button10", black},
+        {"Button2", bold},
+        {"Panel2", bold, Qt::white},
+        // formatting page
+        {"GroupBox3", heading},
+        {"Button4", bold},
+        {"Edit6", black},
+        {"ListBox1", black},
+        {"Edit7", black, style::aqua},
+        {"Button11", black},
+        // image page
+        {"Label3", navy},
+        {"GroupBox5", heading},
+        {"Edit8", black},
+        {"Button6", black},
+        {"RadioButton1", black},
+        {"RadioButton2", black},
+        {"GroupBox6", heading},
+        {"ComboBox2", black},
+        {"Button9", black},
+        {"Edit12", black, style::aqua},
+        {"Button8", bold},
+        {"GroupBox7", navy},
+        {"CheckBox5", navy},
+        {"CheckBox6", navy},
+        {"CheckBox7", navy},
+        {"Button7", bold},
+        {"Edit13", black},
+        // link page
+        {"GroupBox4", heading},
+        {"Edit5", black, style::aqua},
+        {"Button5", bold},
+        {"Button12", style::withPixels(bold, 13)},
+        {"Button13", style::withPixels(bold, 13)},
+        {"ComboBox4", black},
+        {"ComboBox5", black},
+        {"Button14", black},
+        {"Button15", black},
+        // settings page
+        {"GroupBox8", heading},
+        {"SpeedButton1", navy},
+        {"SpeedButton2", navy},
+        {"Label4", black},
+        {"RadioGroup1", black},
+        {"GroupBox9", black},
+        {"CheckBox8", black},
+        {"Panel1", blue},
+        {"Label5", style::withPixels(blue, 15)},
+        {"Label7", blue},
+        {"Label8", blue},
+        {"Label9", style::withBold(style::withPixels(blue, 15))},
+    };
+
+    setFont(windowFont());
+    for (QWidget* page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})
+        page->setFont(windowFont());
+    for (const Look& look : looks) {
+        auto* w = findChild<QWidget*>(QLatin1StringView(look.name));
+        if (!w)
+            throw std::logic_error(std::string("no control ") + look.name);
+        applyStyle(w, look.text);
+        if (look.background.isValid())
+            setBackground(w, look.background);
+    }
+}
 
 void TForm1::buildComponents() {
     ColorDialog1 = new TColorDialog(this);
@@ -111,24 +215,4 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-void TForm1::setTabOrder() {
-    // The focus order of each page, container by container, as the Tab key walks it.
-    const QList<QWidget*> chain{
-        PageControl1->tabBar(),
-        // font page
-        ComboBox1, Button1, CheckBox1, CheckBox2, CheckBox3, CheckBox4, Edit1, Button3, Memo1,
-        ComboBox3, Button10,
-        // formatting page
-        Button4, Edit6, ListBox1, Edit7, Button11,
-        // image page
-        Edit8, Button6, RadioButton1, RadioButton2, ComboBox2, Button9, Edit12, Button8, CheckBox5,
-        CheckBox6, CheckBox7, Edit13,
-        // link page
-        Edit5, Button5, Button12, Button13, ComboBox4, ComboBox5, Button14, Button15,
-        // settings page
-        RadioGroup1->item(0), RadioGroup1->item(1), RadioGroup1->item(2), CheckBox8};
-    for (int i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

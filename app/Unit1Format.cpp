@@ -4,78 +4,22 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
+#include <app/widgets/ItemLists.h>
 #include <compose/History.h>
 
-#include <QEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
 
-namespace {
-// A double-click anywhere on the list, its empty area included, is the list's double-click.
-// A press on the empty area keeps the selection, which Qt would otherwise clear, so a
-// double-click there hands over the entry the user last picked.
-class DoubleClickFilter : public QObject {
-public:
-    DoubleClickFilter(QListWidget* list, std::function<void()> onDoubleClick)
-        : QObject(list), list_(list), onDoubleClick_(std::move(onDoubleClick)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        const auto type = event->type();
-        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
-            return false;
-        const bool onEntry =
-            list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
-        if (type == QEvent::MouseButtonDblClick)
-            onDoubleClick_();
-        return !onEntry;
-    }
-
-private:
-    QListWidget* list_;
-    std::function<void()> onDoubleClick_;
-};
-} // namespace
-
-void TForm1::buildFormatPage() {
-    GroupBox3 = makeGroupBox(TabSheet2, "GroupBox3", 4, 1, 410, 181,
-                             QStringLiteral("整　形　<　></ >"), style::heading());
-
-    Button4 = makeCopyButton(GroupBox3, "Button4", 304, 150);
-
-    Edit6 = make<QLineEdit>(GroupBox3, "Edit6", 8, 16, 337, 20);
-    applyStyle(Edit6, style::black());
-
-    ListBox1 = make<QListWidget>(GroupBox3, "ListBox1", 8, 40, 393, 105);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->addItems({QStringLiteral("<p>段落</p>"), QStringLiteral("<big>フォント大</big>"),
-                        QStringLiteral("<small>フォント小</small>"),
-                        QStringLiteral("<nobr>改行しない</nobr>"),
-                        QStringLiteral("<marquee>流れる文字</marquee>"),
-                        QStringLiteral("<pre>そのまま表示する</pre>"),
-                        QStringLiteral("<caption>タイトルを表示する</caption>"),
-                        QStringLiteral("<center>中央揃え</center>")});
-    applyStyle(ListBox1, style::black());
-
-    Edit7 = makeOutputField(GroupBox3, "Edit7", 8, 152, 289, style::black());
-    Edit7->setText(QStringLiteral("タグ見本だよ♪"));
-
-    Button11 = makeDeleteButton(GroupBox3, "Button11", 352, 16);
-}
-
 void TForm1::wireFormatPage() {
-    ListBox1->viewport()->installEventFilter(new DoubleClickFilter(
-        ListBox1, [this] { runHandler(this, [this] { ListBox1DblClick(ListBox1); }); }));
-    onKeyPress(Edit6, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { Edit6KeyPress(sender, key); });
-    });
-    connect(Button11, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button11Click, Button11));
-    connect(Button4, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button4Click, Button4));
+    wireDoubleClick(this, ListBox1, &TForm1::ListBox1DblClick);
+    wireKeyPress(this, Edit6, &TForm1::Edit6KeyPress);
+    wire(this, Button11, &QPushButton::clicked, &TForm1::Button11Click);
+    wire(this, Button4, &QPushButton::clicked, &TForm1::Button4Click);
 }
 
 void TForm1::ListBox1DblClick(QObject*) {
@@ -97,8 +41,12 @@ void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
 
 void TForm1::Button11Click(QObject*) {
     const int index = selectedIndex(ListBox1);
-    if (index >= 0)
+    if (index >= 0) {
         delete ListBox1->takeItem(index);
+        // Qt selects a neighbour in place of a removed current entry; after DELETE no entry is
+        // selected, so a second DELETE removes nothing and a double-click reports the index.
+        ListBox1->selectionModel()->clear();
+    }
     Edit6->setFocus();
 }
 

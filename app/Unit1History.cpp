@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 
-#include "Controls.h"
+#include <app/widgets/ItemLists.h>
 #include <compose/History.h>
 
 #include <QCheckBox>

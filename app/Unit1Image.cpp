@@ -4,7 +4,8 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
+#include <app/widgets/RadioGroup.h>
 #include <compose/ImageTag.h>
 
 #include <QCheckBox>
@@ -14,86 +15,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-void TForm1::buildImagePage() {
-    Label3 =
-        makeLabel(TabSheet3, "Label3", 192, 136, QStringLiteral("代替文字"), style::navyText());
-
-    GroupBox5 = makeGroupBox(TabSheet3, "GroupBox5", 4, 1, 410, 64,
-                             QStringLiteral("イメージ　（ローカル）"), style::heading());
-
-    Edit8 = make<QLineEdit>(GroupBox5, "Edit8", 8, 16, 337, 20);
-    applyStyle(Edit8, style::black());
-    Button6 = make<QPushButton>(GroupBox5, "Button6", 352, 16, 49, 20);
-    Button6->setText(QStringLiteral("参　照"));
-    applyStyle(Button6, style::black());
-    RadioButton1 = make<QRadioButton>(GroupBox5, "RadioButton1", 8, 40, 81, 17);
-    RadioButton1->setText(QStringLiteral("パスを含む"));
-    applyStyle(RadioButton1, style::black());
-    RadioButton2 = make<QRadioButton>(GroupBox5, "RadioButton2", 96, 40, 97, 17);
-    RadioButton2->setText(QStringLiteral("ファイル名のみ"));
-    applyStyle(RadioButton2, style::black());
-    RadioButton1->setChecked(true);
-
-    GroupBox6 = makeGroupBox(TabSheet3, "GroupBox6", 4, 69, 410, 47,
-                             QStringLiteral("イメージ　（サーバー）"), style::heading());
-    ComboBox2 = makeComboBox(GroupBox6, "ComboBox2", 8, 16, 337);
-    Button9 = makeDeleteButton(GroupBox6, "Button9", 352, 16);
-
-    Edit12 = makeOutputField(TabSheet3, "Edit12", 4, 160, 301, style::windowFont());
-    Button8 = makeCopyButton(TabSheet3, "Button8", 315, 157);
-
-    GroupBox7 = makeGroupBox(TabSheet3, "GroupBox7", 4, 120, 181, 36, QStringLiteral("余白 space"),
-                             style::navyText());
-    CheckBox5 = make<QCheckBox>(GroupBox7, "CheckBox5", 8, 14, 57, 17);
-    CheckBox5->setText(QStringLiteral("hspace"));
-    CheckBox6 = make<QCheckBox>(GroupBox7, "CheckBox6", 64, 14, 57, 17);
-    CheckBox6->setText(QStringLiteral("vspace"));
-    CheckBox7 = make<QCheckBox>(GroupBox7, "CheckBox7", 120, 14, 57, 17);
-    CheckBox7->setText(QStringLiteral("border"));
-    for (QCheckBox* b : {CheckBox5, CheckBox6, CheckBox7})
-        applyStyle(b, style::navyText());
-
-    // Hidden state fields, below the page area and hidden as well.
-    Edit14 = make<QLineEdit>(TabSheet3, "Edit14", 8, 200, 65, 20);
-    Edit15 = make<QLineEdit>(TabSheet3, "Edit15", 80, 200, 65, 20);
-    Edit16 = make<QLineEdit>(TabSheet3, "Edit16", 152, 200, 65, 20);
-    Button7 = make<QPushButton>(TabSheet3, "Button7", 11, 224, 97, 25);
-    Button7->setText(QStringLiteral("タグ作成"));
-    applyStyle(Button7, style::withBold(style::black()));
-
-    Edit13 = make<QLineEdit>(TabSheet3, "Edit13", 246, 131, 168, 20);
-    applyStyle(Edit13, style::windowFont());
-
-    Edit17 = make<QLineEdit>(TabSheet3, "Edit17", 112, 224, 73, 20);
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit14, Edit15, Edit16, Button7, Edit17})
-        w->setVisible(false);
-}
-
 void TForm1::wireImagePage() {
     keepTypedText(ComboBox2);
-    connect(Button6, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button6Click, Button6));
-    connect(Edit8, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit8Change, Edit8));
-    connect(Edit13, &QLineEdit::textChanged, this, MIRELO_HANDLER(this, Edit13Change, Edit13));
-    connect(CheckBox5, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox5Click, CheckBox5));
-    connect(CheckBox6, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox6Click, CheckBox6));
-    connect(CheckBox7, &QCheckBox::toggled, this, MIRELO_HANDLER(this, CheckBox7Click, CheckBox7));
-    // A radio button's click handler runs when it becomes selected, by the user or in code.
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked)
-            runHandler(this, [this] { RadioButton1Click(RadioButton1); });
-    });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked)
-            runHandler(this, [this] { RadioButton2Click(RadioButton2); });
-    });
-    connect(Button7, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button7Click, Button7));
-    connect(ComboBox2, &QComboBox::activated, this,
-            MIRELO_HANDLER(this, ComboBox2Click, ComboBox2));
-    onKeyPress(ComboBox2, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox2KeyPress(sender, key); });
-    });
-    connect(Button9, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button9Click, Button9));
-    connect(Button8, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button8Click, Button8));
+    wire(this, Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    wire(this, Edit8, &QLineEdit::textChanged, &TForm1::Edit8Change);
+    wire(this, Edit13, &QLineEdit::textChanged, &TForm1::Edit13Change);
+    wire(this, CheckBox5, &QCheckBox::toggled, &TForm1::CheckBox5Click);
+    wire(this, CheckBox6, &QCheckBox::toggled, &TForm1::CheckBox6Click);
+    wire(this, CheckBox7, &QCheckBox::toggled, &TForm1::CheckBox7Click);
+    wireSelected(this, RadioButton1, &TForm1::RadioButton1Click);
+    wireSelected(this, RadioButton2, &TForm1::RadioButton2Click);
+    wire(this, Button7, &QPushButton::clicked, &TForm1::Button7Click);
+    wire(this, ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Click);
+    wireKeyPress(this, ComboBox2, &TForm1::ComboBox2KeyPress);
+    wire(this, Button9, &QPushButton::clicked, &TForm1::Button9Click);
+    wire(this, Button8, &QPushButton::clicked, &TForm1::Button8Click);
 }
 
 void TForm1::Button6Click(QObject*) {
@@ -146,18 +82,20 @@ void TForm1::CheckBox7Click(QObject*) {
     spacingClick(CheckBox7, Edit16, QStringLiteral("border"));
 }
 
-void TForm1::RadioButton1Click(QObject*) {
+void TForm1::pathChoiceClick(QRadioButton* button, const QString& name) {
+    // After a browse, the selected button puts its own form of the chosen file in place.
     const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
-    if (browsed && RadioButton1->isChecked())
-        Edit8->setText(ImageFullPath);
+    if (browsed && button->isChecked())
+        Edit8->setText(name);
     Button7->click();
 }
 
+void TForm1::RadioButton1Click(QObject*) {
+    pathChoiceClick(RadioButton1, ImageFullPath);
+}
+
 void TForm1::RadioButton2Click(QObject*) {
-    const bool browsed = !ImageFullPath.isEmpty() || !ImageFileName.isEmpty();
-    if (browsed && RadioButton2->isChecked())
-        Edit8->setText(ImageFileName);
-    Button7->click();
+    pathChoiceClick(RadioButton2, ImageFileName);
 }
 
 void TForm1::Button7Click(QObject*) {

@@ -4,46 +4,23 @@
 #include "Unit1.h"
 
 #include "Dialogs.h"
-#include "Make.h"
+#include "Wire.h"
 #include <compose/LinkTag.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
-void TForm1::buildLinkPage() {
-    GroupBox4 = makeGroupBox(TabSheet4, "GroupBox4", 4, 1, 410, 104,
-                             QStringLiteral("リンク　<a href=></a>"), style::heading());
-
-    Edit5 = makeOutputField(GroupBox4, "Edit5", 8, 76, 289, style::black());
-    Button5 = makeCopyButton(GroupBox4, "Button5", 304, 72);
-
-    const TextStyle compose = style::withBold(style::withPixels(style::black(), 13));
-    Button12 = makeButton(GroupBox4, "Button12", 8, 20, 49, 25, QStringLiteral("URL"), compose);
-    setPlainToolTip(Button12, QStringLiteral("<a href=\"http://\"></a>"));
-    Button13 = makeButton(GroupBox4, "Button13", 8, 44, 49, 25, QStringLiteral("MAIL"), compose);
-    setPlainToolTip(Button13, QStringLiteral("<a href=\"mailto:\"></a>"));
-
-    ComboBox4 = makeComboBox(GroupBox4, "ComboBox4", 64, 22, 281);
-    ComboBox5 = makeComboBox(GroupBox4, "ComboBox5", 64, 46, 281);
-    Button14 = makeDeleteButton(GroupBox4, "Button14", 352, 22);
-    Button15 = makeDeleteButton(GroupBox4, "Button15", 352, 46);
-}
-
 void TForm1::wireLinkPage() {
     keepTypedText(ComboBox4);
     keepTypedText(ComboBox5);
-    connect(Button12, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button12Click, Button12));
-    connect(Button13, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button13Click, Button13));
-    onKeyPress(ComboBox4, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox4KeyPress(sender, key); });
-    });
-    onKeyPress(ComboBox5, [this](QObject* sender, QChar& key) {
-        runHandler(this, [&] { ComboBox5KeyPress(sender, key); });
-    });
-    connect(Button14, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button14Click, Button14));
-    connect(Button15, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button15Click, Button15));
-    connect(Button5, &QPushButton::clicked, this, MIRELO_HANDLER(this, Button5Click, Button5));
+    wire(this, Button12, &QPushButton::clicked, &TForm1::Button12Click);
+    wire(this, Button13, &QPushButton::clicked, &TForm1::Button13Click);
+    wireKeyPress(this, ComboBox4, &TForm1::ComboBox4KeyPress);
+    wireKeyPress(this, ComboBox5, &TForm1::ComboBox5KeyPress);
+    wire(this, Button14, &QPushButton::clicked, &TForm1::Button14Click);
+    wire(this, Button15, &QPushButton::clicked, &TForm1::Button15Click);
+    wire(this, Button5, &QPushButton::clicked, &TForm1::Button5Click);
 }
 
 void TForm1::Button12Click(QObject*) {

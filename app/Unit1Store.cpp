@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Loading and saving the settings file.
 
-#include "Controls.h"
 #include "Unit1.h"
+
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 
@@ -10,6 +12,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <array>
+#include <variant>
 
 namespace {
 
@@ -23,15 +27,10 @@ public:
     void setPosition(const QPoint& position) override { f_.move(position); }
 
     QStringList Items(SettingsList list) const override {
-        if (list == SettingsList::Tags)
-            return itemsOf(f_.ListBox1);
-        return itemsOf(combo(list));
+        return std::visit([](auto* control) { return itemsOf(control); }, controlOf(list));
     }
     void setItems(SettingsList list, const QStringList& items) override {
-        if (list == SettingsList::Tags)
-            ::setItems(f_.ListBox1, items);
-        else
-            ::setItems(combo(list), items);
+        std::visit([&items](auto* control) { ::setItems(control, items); }, controlOf(list));
     }
 
     // Selecting a button clears the other one and runs its click handler; clearing only clears.
@@ -47,19 +46,12 @@ public:
     void setAlt(int index) override { f_.RadioGroup1->setItemIndex(index); }
 
 private:
-    QComboBox* combo(SettingsList list) const {
-        switch (list) {
-        case SettingsList::UserTag:
-            return f_.ComboBox3;
-        case SettingsList::Server:
-            return f_.ComboBox2;
-        case SettingsList::Url:
-            return f_.ComboBox4;
-        case SettingsList::Tags:
-        case SettingsList::Mail:
-            break;
-        }
-        return f_.ComboBox5;
+    using ListControl = std::variant<QComboBox*, QListWidget*>;
+    // The control that holds each list, in the order of settingsLists.
+    ListControl controlOf(SettingsList list) const {
+        const std::array<ListControl, settingsListCount> controls{
+            f_.ComboBox3, f_.ListBox1, f_.ComboBox2, f_.ComboBox4, f_.ComboBox5};
+        return controls[std::size_t(list)];
     }
 
     TForm1& f_;

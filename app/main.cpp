@@ -3,19 +3,18 @@
 
 #include "About.h"
 #include "ClipboardKeeper.h"
-#include "Controls.h"
 #include "Dialogs.h"
 #include "Unit1.h"
+#include <app/widgets/WindowStyle.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-QPixmap programPicture();
 
 namespace {
 // Qt's Wayland plugin cannot keep a window above the others, so on a Wayland desktop the window
@@ -75,8 +74,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     clipboardKeeper.watch();
     QApplication::setApplicationName(applicationTitle());
-    QApplication::setWindowIcon(QIcon(programPicture()));
-    QApplication::setStyle(createWindowStyle());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MireloIcon.xpm")));
+    QApplication::setStyle(new WindowStyle);
 
     // Qt's own dialogs speak the window's language whatever the locale.
     QTranslator qtTranslator;

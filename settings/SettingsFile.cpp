@@ -14,21 +14,14 @@ const QString kForm = QStringLiteral("Form");
 const QString kImage = QStringLiteral("Image");
 const QString kPropaty = QStringLiteral("Propaty");
 
-template <class Values> auto& field(Values& v, SettingsList list) {
-    switch (list) {
-    case SettingsList::UserTag:
-        return v.userTag;
-    case SettingsList::Tags:
-        return v.tags;
-    case SettingsList::Server:
-        return v.server;
-    case SettingsList::Url:
-        return v.url;
-    case SettingsList::Mail:
-        break;
-    }
-    return v.mail;
+constexpr bool rowsInListOrder() {
+    for (int i = 0; i < settingsListCount; ++i)
+        if (int(settingsLists[i].list) != i)
+            return false;
+    return true;
 }
+static_assert(rowsInListOrder(),
+              "settingsLists has one row per list, in the order of SettingsList");
 
 void readList(TIniStore& store, SettingsTarget& target, SettingsList list) {
     QStringList items = target.Items(list);
@@ -41,45 +34,6 @@ void writeList(TIniStore& store, const SettingsTarget& source, SettingsList list
 }
 
 } // namespace
-
-QStringList SettingsValues::Items(SettingsList list) const {
-    return field(*this, list);
-}
-
-void SettingsValues::setItems(SettingsList list, const QStringList& items) {
-    field(*this, list) = items;
-}
-
-QString settingsSection(SettingsList list) {
-    switch (list) {
-    case SettingsList::UserTag:
-        return QStringLiteral("Font");
-    case SettingsList::Tags:
-        return QStringLiteral("Seikei");
-    case SettingsList::Server:
-        return kImage;
-    case SettingsList::Url:
-    case SettingsList::Mail:
-        break;
-    }
-    return QStringLiteral("Link");
-}
-
-QString settingsKey(SettingsList list) {
-    switch (list) {
-    case SettingsList::UserTag:
-        return QStringLiteral("UserTag");
-    case SettingsList::Tags:
-        return QStringLiteral("Tags");
-    case SettingsList::Server:
-        return QStringLiteral("Server");
-    case SettingsList::Url:
-        return QStringLiteral("Url");
-    case SettingsList::Mail:
-        break;
-    }
-    return QStringLiteral("Mail");
-}
 
 bool loadSettings(TIniStore& store, SettingsTarget& target) {
     if (!QFileInfo::exists(store.FullPath()))

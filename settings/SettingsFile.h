@@ -3,15 +3,40 @@
 // The settings file: which section and key hold each remembered piece of the window, and the
 // order in which they are loaded and saved.
 
+#include <QLatin1StringView>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
+#include <iterator>
 
 class TIniStore;
 
 // The five history lists, in the order the file holds them.
 enum class SettingsList { UserTag, Tags, Server, Url, Mail };
+
+// Where the file keeps a list: its section, and the key under which its entries are counted and
+// numbered ("UserTag.Count", "UserTag.0", ...).
+struct SettingsListPlace {
+    SettingsList list;
+    QLatin1StringView section;
+    QLatin1StringView key;
+};
+
+// The five lists, one row each in the order of SettingsList.
+inline constexpr SettingsListPlace settingsLists[] = {
+    {SettingsList::UserTag, QLatin1StringView("Font"), QLatin1StringView("UserTag")},
+    {SettingsList::Tags, QLatin1StringView("Seikei"), QLatin1StringView("Tags")},
+    {SettingsList::Server, QLatin1StringView("Image"), QLatin1StringView("Server")},
+    {SettingsList::Url, QLatin1StringView("Link"), QLatin1StringView("Url")},
+    {SettingsList::Mail, QLatin1StringView("Link"), QLatin1StringView("Mail")},
+};
+inline constexpr int settingsListCount = int(std::size(settingsLists));
+
+constexpr const SettingsListPlace& placeOf(SettingsList list) {
+    return settingsLists[int(list)];
+}
 
 // What the settings file restores and saves. The window implements it over its controls; every
 // setter acts at once, as setting the control in code does, because each entry is read with the
@@ -36,7 +61,7 @@ public:
 // The same entries as plain values, starting from the window's designed options (lists empty).
 struct SettingsValues final : SettingsTarget {
     QPoint position{190, 106};
-    QStringList userTag, tags, server, url, mail;
+    std::array<QStringList, settingsListCount> lists; // by SettingsList
     bool path1 = true;
     bool path2 = false;
     bool recTag = true;
@@ -44,8 +69,10 @@ struct SettingsValues final : SettingsTarget {
 
     QPoint Position() const override { return position; }
     void setPosition(const QPoint& p) override { position = p; }
-    QStringList Items(SettingsList list) const override;
-    void setItems(SettingsList list, const QStringList& items) override;
+    QStringList Items(SettingsList list) const override { return lists[int(list)]; }
+    void setItems(SettingsList list, const QStringList& items) override {
+        lists[int(list)] = items;
+    }
     bool Path1() const override { return path1; }
     void setPath1(bool selected) override { path1 = selected; }
     bool Path2() const override { return path2; }
@@ -57,8 +84,12 @@ struct SettingsValues final : SettingsTarget {
 };
 
 // Section and key of a list.
-QString settingsSection(SettingsList list);
-QString settingsKey(SettingsList list);
+inline QString settingsSection(SettingsList list) {
+    return placeOf(list).section;
+}
+inline QString settingsKey(SettingsList list) {
+    return placeOf(list).key;
+}
 
 // Reads the file once and applies each entry in turn; a missing key leaves its entry as it is.
 // Returns false, touching nothing, when the file does not exist.

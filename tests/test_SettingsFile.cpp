@@ -3,9 +3,13 @@
 // a close whose save fails.
 
 #include "Fixtures.h"
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
+
+#include "UserActions.h"
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 
@@ -80,12 +84,21 @@ private:
     TForm1* form = nullptr;
     QStringList errors;
 
-    void put(const QByteArray& bytes) { QVERIFY(fixtures::writeFile(path_, bytes)); }
+    // Writes the settings file; false when it cannot be written.
+    bool put(const QByteArray& bytes) { return fixtures::writeFile(path_, bytes); }
     QByteArray contents() const { return fixtures::readFile(path_); }
-    void close() {
+    // The close handler alone; returns the close action it leaves.
+    TCloseAction formClose() {
         TCloseAction action = TCloseAction::caHide;
         form->FormClose(form, action);
-        QCOMPARE(action, TCloseAction::caHide);
+        return action;
+    }
+    // The next start of the program: a new window that loads the settings file.
+    void restart() {
+        delete form;
+        form = new TForm1;
+        form->IniStore1->setFileName(path_);
+        form->FormCreate(form);
     }
 
 private slots:
@@ -124,11 +137,14 @@ private slots:
         QVERIFY(!form->RadioButton2->isChecked());
         QVERIFY(form->CheckBox8->isChecked());
         QCOMPARE(form->RadioGroup1->ItemIndex(), 0);
-        close();
+        // The close handler leaves the close action as it found it: the window hides.
+        QCOMPARE(formClose(), TCloseAction::caHide);
         QCOMPARE(contents(), defaultFile());
-        // Closing again writes the same file again.
-        close();
+        QVERIFY(QFile::remove(path_));
+        // The user closes the window: the same file again.
+        QVERIFY(form->close());
         QCOMPARE(contents(), defaultFile());
+        QVERIFY(errors.isEmpty());
     }
 
     void windowsFileLoadsAndSavesUnchanged() {
@@ -155,8 +171,8 @@ private slots:
                                       "[Propaty]",
                                       "RecTag=0",
                                       "Alt=2"});
-        put(file);
-        form->ComboBox3->setEditText(QStringLiteral("typed"));
+        QVERIFY(put(file));
+        user::type(form->ComboBox3, QStringLiteral("typed"));
         form->FormCreate(form);
         QCOMPARE(form->pos(), QPoint(300, -20));
         QCOMPARE(itemsOf(form->ComboBox3), (QStringList{"<font size=4 >見本だよ♪</font>", ""}));
@@ -169,7 +185,7 @@ private slots:
         QCOMPARE(itemsOf(form->ComboBox5), QStringList{"someone@example.jp"});
         QVERIFY(!form->CheckBox8->isChecked());
         QCOMPARE(form->RadioGroup1->ItemIndex(), 2);
-        close();
+        QVERIFY(form->close());
         QCOMPARE(contents(), file);
     }
 
@@ -212,9 +228,10 @@ private slots:
             lines << "Path1=" + path1;
         if (!path2.isNull())
             lines << "Path2=" + path2;
-        put(crlf(lines));
+        QVERIFY(put(crlf(lines)));
         if (secondAtStart)
-            form->RadioButton2->setChecked(true);
+            user::click(form->RadioButton2);
+        QCOMPARE(form->RadioButton2->isChecked(), secondAtStart);
         QSignalSpy spy1(form->RadioButton1, &QRadioButton::toggled);
         QSignalSpy spy2(form->RadioButton2, &QRadioButton::toggled);
         form->FormCreate(form);
@@ -237,13 +254,14 @@ private slots:
     void altChoice() {
         QFETCH(QString, alt);
         QFETCH(int, expected);
-        put(alt.isNull() ? crlf({"[Propaty]", "RecTag=1"}) : crlf({"[Propaty]", "Alt=" + alt}));
+        QVERIFY(put(alt.isNull() ? crlf({"[Propaty]", "RecTag=1"})
+                                 : crlf({"[Propaty]", "Alt=" + alt})));
         form->FormCreate(form);
         QCOMPARE(form->RadioGroup1->ItemIndex(), expected);
     }
 
     void partialFileChangesOnlyItsEntries() {
-        put(crlf({"[Seikei]", "Tags.Count=0"}));
+        QVERIFY(put(crlf({"[Seikei]", "Tags.Count=0"})));
         form->FormCreate(form);
         QCOMPARE(form->ListBox1->count(), 0);
         QCOMPARE(form->pos(), QPoint(190, 106));
@@ -254,36 +272,46 @@ private slots:
     }
 
     void placeOffTheScreenIsApplied() {
-        put(crlf({"[Form]", "Position.X=-3000", "Position.Y=40000"}));
+        QVERIFY(put(crlf({"[Form]", "Position.X=-3000", "Position.Y=40000"})));
         form->FormCreate(form);
         QCOMPARE(form->pos(), QPoint(-3000, 40000));
     }
 
     void shrunkListLeavesOldEntries() {
-        put(crlf({"[Link]", "Url.Count=3", "Url.0=a", "Url.1=b", "Url.2=c"}));
+        QVERIFY(put(crlf({"[Link]", "Url.Count=3", "Url.0=a", "Url.1=b", "Url.2=c"})));
         form->FormCreate(form);
-        QCOMPARE(form->ComboBox4->count(), 3);
-        form->ComboBox4->removeItem(1);
-        close();
+        QCOMPARE(itemsOf(form->ComboBox4), (QStringList{"a", "b", "c"}));
+        // The user picks "b" and deletes it.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet4));
+        QVERIFY(user::pickWithKeys(form->ComboBox4, 1));
+        user::click(form->Button14);
+        QCOMPARE(itemsOf(form->ComboBox4), (QStringList{"a", "c"}));
+        QVERIFY(form->close());
         QVERIFY(contents().contains("[Link]\r\nUrl.Count=2\r\nUrl.0=a\r\nUrl.1=c\r\nUrl.2=c\r\n"
                                     "Mail.Count=0\r\n"));
-        setItems(form->ComboBox4, {});
-        form->FormCreate(form);
+        // The next start reads the count, not the stale entry past it.
+        restart();
         QCOMPARE(itemsOf(form->ComboBox4), (QStringList{"a", "c"}));
     }
 
     void failedCloseKeepsFileAndWindow() {
-        put(defaultFile());
+        QVERIFY(put(defaultFile()));
         form->FormCreate(form);
-        for (int i = 0; i < 100; ++i)
-            form->ComboBox4->addItem(QStringLiteral("http://example.jp/%1").arg(i));
+        // The user enters a hundred addresses, each with Enter.
+        for (int i = 0; i < 100; ++i) {
+            user::retype(form->ComboBox4, QStringLiteral("http://example.jp/%1").arg(i));
+            QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        }
+        QCOMPARE(form->ComboBox4->count(), 100);
         const QString message = path_ + QStringLiteral(" に書き込めません");
         QString thrown;
         bool closed = true;
         {
             const FileSizeLimit limit(256); // as on a full disk
             try {
-                close();
+                formClose();
             } catch (const EIniStoreError& e) {
                 thrown = QString::fromUtf8(e.what());
             }
@@ -443,11 +471,11 @@ private slots:
     void valuesRoundTrip() {
         SettingsValues saved;
         saved.position = QPoint(-1, 2);
-        saved.userTag = QStringList{" lead", "trail ", "\"q\"", ""};
-        saved.tags = QStringList{"<p>段落</p>"};
-        saved.server = QStringList{"http://a/", "http://b/"};
-        saved.url = QStringList{"u"};
-        saved.mail = QStringList{"m@x", "n@y", "o@z"};
+        saved.setItems(SettingsList::UserTag, {" lead", "trail ", "\"q\"", ""});
+        saved.setItems(SettingsList::Tags, {"<p>段落</p>"});
+        saved.setItems(SettingsList::Server, {"http://a/", "http://b/"});
+        saved.setItems(SettingsList::Url, {"u"});
+        saved.setItems(SettingsList::Mail, {"m@x", "n@y", "o@z"});
         saved.path1 = false;
         saved.path2 = true;
         saved.recTag = false;
@@ -457,7 +485,7 @@ private slots:
         saveSettings(store, saved);
 
         SettingsValues loaded;
-        loaded.tags = designedTags;
+        loaded.setItems(SettingsList::Tags, designedTags);
         QVERIFY(loadSettings(store, loaded));
         QCOMPARE(loaded.position, saved.position);
         for (SettingsList list : {SettingsList::UserTag, SettingsList::Tags, SettingsList::Server,

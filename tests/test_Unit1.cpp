@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The main window: its controls, its start state and the font page end to end.
 
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
+
+#include "UserActions.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -33,6 +40,7 @@ private slots:
     void fonts();
     void focusOrder_data();
     void focusOrder();
+    void programPicture();
 
     void typicalRequest();
     void tickAndClear();
@@ -53,6 +61,7 @@ private slots:
     void applicationTitle();
     void errorBoxText_data();
     void errorBoxText();
+    void failingHandlerIsReported_data();
     void failingHandlerIsReported();
     void aboutBoxAndHomePage();
 
@@ -156,7 +165,7 @@ void TestUnit1::hiddenFieldsAreNeverSeen() {
                                  form->Panel2,     form->Button2,     form->Edit14,    form->Edit15,
                                  form->Edit16,     form->Button7,     form->Edit17};
     for (QWidget* page : {form->TabSheet1, form->TabSheet3}) {
-        form->PageControl1->setCurrentWidget(page);
+        QVERIFY(user::openPage(form->PageControl1, page));
         for (QWidget* w : hidden) {
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
             QVERIFY2(w->y() >= 192, qPrintable(w->objectName()));
@@ -168,8 +177,8 @@ void TestUnit1::visibleControlsStayInsideTheirPage() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     for (int i = 0; i < form->PageControl1->count(); ++i) {
-        form->PageControl1->setCurrentIndex(i);
         QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(user::openPage(form->PageControl1, page));
         QVERIFY(page->height() >= 182);
         const auto children = page->findChildren<QWidget*>();
         for (QWidget* w : children) {
@@ -266,28 +275,58 @@ void TestUnit1::focusOrder() {
     form->show();
     QApplication::setActiveWindow(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
-    form->PageControl1->setCurrentIndex(page);
-    form->PageControl1->tabBar()->setFocus();
+    QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
+    QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+    // The radio group's items have no names of their own.
+    const auto nameOfFocus = [this] {
+        QWidget* w = QApplication::focusWidget();
+        return w->parentWidget() == form->RadioGroup1 ? QString() : w->objectName();
+    };
     QStringList seen;
     for (int i = 0; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget* w = QApplication::focusWidget();
-        // The radio group's items have no names of their own.
-        seen.append(w->parentWidget() == form->RadioGroup1 ? QString() : w->objectName());
+        seen.append(nameOfFocus());
     }
     QCOMPARE(seen, order);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+
+    // Shift+Tab walks the same order backwards, from the tabs round to the tabs.
+    QStringList back;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        back.prepend(nameOfFocus());
+    }
+    QCOMPARE(back, order);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+}
+
+void TestUnit1::programPicture() {
+    // The picture comes from the program's resources, the same on the settings page and as the
+    // window icon.
+    const auto pixels = [](const QImage& image) {
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage picture(QStringLiteral(":/MireloIcon.xpm"));
+    QCOMPARE(picture.size(), QSize(32, 32));
+    QCOMPARE(pixels(form->Image1->pixmap().toImage()), pixels(picture));
+    // Drawn at its own size, unstretched.
+    QCOMPARE(form->Image1->size(), QSize(32, 32));
+    QVERIFY(!form->Image1->hasScaledContents());
 }
 
 void TestUnit1::typicalRequest() {
-    form->ComboBox1->setCurrentIndex(4);
-    emit form->ComboBox1->activated(4);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::pickWithMouse(form->ComboBox1, 4));
+    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("4"));
     QCOMPARE(form->Edit2_size->text(), QStringLiteral("size=4 "));
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font size=4 >見本だよ♪</font>"));
     QCOMPARE(form->Memo1->font().pointSize(), 18);
 
-    form->CheckBox1->click();
+    user::click(form->CheckBox1);
+    QVERIFY(form->CheckBox1->isChecked());
     QCOMPARE(form->Edit4_BIU->text(), QStringLiteral("1"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font size=4 ><b>見本だよ♪</b></font>"));
     QVERIFY(form->Memo1->font().bold());
@@ -295,8 +334,10 @@ void TestUnit1::typicalRequest() {
 }
 
 void TestUnit1::tickAndClear() {
-    form->CheckBox2->click();
-    form->CheckBox2->click();
+    user::click(form->CheckBox2);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><i>見本だよ♪</i></font>"));
+    user::click(form->CheckBox2);
+    QVERIFY(!form->CheckBox2->isChecked());
     QCOMPARE(form->GroupBox1->Tag, 0);
     QCOMPARE(form->Edit4_BIU->text(), QStringLiteral("0"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font >見本だよ♪</font>"));
@@ -329,7 +370,7 @@ void TestUnit1::decorationCodes() {
     QCheckBox* boxes[] = {form->CheckBox1, form->CheckBox2, form->CheckBox3, form->CheckBox4};
     for (int bit = 3; bit >= 0; --bit)
         if (mask & (1 << bit))
-            boxes[bit]->setChecked(true); // a change in code runs the handler too
+            user::click(boxes[bit]);
     if (mask == 0) {
         QVERIFY(form->Edit1->text().isEmpty()); // nothing ran the composer
         return;
@@ -345,24 +386,33 @@ void TestUnit1::decorationCodes() {
 
 void TestUnit1::sizeChoice_data() {
     QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("fromList");
     QTest::addColumn<QString>("tagStart");
     QTest::addColumn<int>("points");
-    QTest::newRow("なし") << 0 << "<font size=3 >" << 14;
-    QTest::newRow("1") << 1 << "<font size=1 >" << 8;
-    QTest::newRow("2") << 2 << "<font size=2 >" << 11;
-    QTest::newRow("5") << 5 << "<font size=5 >" << 22;
-    QTest::newRow("7") << 7 << "<font size=7 >" << 36;
+    for (const bool fromList : {false, true}) {
+        const char* how = fromList ? "list" : "arrows";
+        QTest::addRow("なし, %s", how) << 0 << fromList << "<font size=3 >" << 14;
+        QTest::addRow("1, %s", how) << 1 << fromList << "<font size=1 >" << 8;
+        QTest::addRow("2, %s", how) << 2 << fromList << "<font size=2 >" << 11;
+        QTest::addRow("5, %s", how) << 5 << fromList << "<font size=5 >" << 22;
+        QTest::addRow("7, %s", how) << 7 << fromList << "<font size=7 >" << 36;
+    }
 }
 
 void TestUnit1::sizeChoice() {
     QFETCH(int, index);
-    // Arrow keys on the closed list choose an item like the mouse does.
+    QFETCH(bool, fromList);
     form->show();
     QApplication::setActiveWindow(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
-    form->ComboBox1->setCurrentIndex(index == 0 ? 1 : index - 1);
-    QTest::keyClick(form->ComboBox1, index == 0 ? Qt::Key_Up : Qt::Key_Down);
+    if (fromList) {
+        QVERIFY(user::pickWithKeys(form->ComboBox1, index));
+    } else {
+        // Arrow keys on the closed list step through the items from none, choosing each.
+        for (int i = 0; i <= index; ++i)
+            QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+    }
     QCOMPARE(form->ComboBox1->currentIndex(), index);
     QFETCH(QString, tagStart);
     QVERIFY2(form->Edit1->text().startsWith(tagStart), qPrintable(form->Edit1->text()));
@@ -374,8 +424,8 @@ void TestUnit1::typedSizeIsIgnored() {
     QApplication::setActiveWindow(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
-    form->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(form->ComboBox1, QStringLiteral("5"));
+    user::retype(form->ComboBox1, QStringLiteral("5"));
+    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("5"));
     QVERIFY(form->Edit2_size->text().isEmpty());
     QVERIFY(form->Edit1->text().isEmpty());
     // Neither Enter nor leaving the box turns typed text into a choice, even one that equals an
@@ -400,66 +450,83 @@ void TestUnit1::colourAccepted_data() {
 void TestUnit1::colourAccepted() {
     QFETCH(QColor, colour);
     colourAnswers = {colour};
-    form->CheckBox1->click(); // bold first: the colour keeps the style
-    form->Button1->click();
-    form->CheckBox1->click();
+    user::click(form->CheckBox1); // bold first: the colour keeps the style
+    user::click(form->Button1);
+    QVERIFY(form->Memo1->font().bold());
+    user::click(form->CheckBox1);
     QTEST(form->Edit1->text(), "tag");
     QCOMPARE(form->Memo1->palette().color(QPalette::Text), colour);
     QCOMPARE(form->Panel2->palette().color(QPalette::WindowText), colour);
 }
 
 void TestUnit1::colourCancelled() {
-    form->Button1->click();
+    user::click(form->Button1);
     QCOMPARE(colourInitials.size(), 1);
     QVERIFY(form->Edit1->text().isEmpty());
     QVERIFY(form->Edit3_color->text().isEmpty());
 
     colourAnswers = {QColor(255, 0, 0)};
-    form->Button1->click();
+    user::click(form->Button1);
     const QString tag = form->Edit1->text();
-    form->Button1->click(); // cancelled: nothing changes
+    QCOMPARE(tag, QStringLiteral("<font color=#FF0000>見本だよ♪</font>"));
+    user::click(form->Button1); // cancelled: nothing changes
+    QCOMPARE(colourInitials.size(), 3);
     QCOMPARE(form->Edit1->text(), tag);
     QCOMPARE(form->Edit3_color->text(), QStringLiteral("color=#FF0000"));
 }
 
 void TestUnit1::colourDialogOpensOnLastColour() {
     colourAnswers = {QColor(1, 2, 3)};
-    form->Button1->click();
-    form->Button1->click();
+    user::click(form->Button1);
+    user::click(form->Button1);
     QCOMPARE(colourInitials, (QList<QColor>{QColor(Qt::black), QColor(1, 2, 3)}));
 }
 
 void TestUnit1::memoLines() {
-    form->CheckBox1->click();
-    form->Memo1->setPlainText(QStringLiteral("<b>&amp;\nsecond line"));
+    user::click(form->CheckBox1);
+    user::retype(form->Memo1, QStringLiteral("<b>&amp;\nsecond line"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("<b>&amp;\nsecond line"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b><b>&amp;</b></font>"));
     // Editing a later line runs the composer and leaves the tag as it was.
-    form->Edit1->clear();
-    QTextCursor c(form->Memo1->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(QStringLiteral("!"));
+    user::retype(form->Edit1, QString());
+    QVERIFY(form->Edit1->text().isEmpty());
+    QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
+    user::type(form->Memo1, QStringLiteral("!"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("<b>&amp;\nsecond line!"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b><b>&amp;</b></font>"));
-    form->Memo1->clear();
+    user::retype(form->Memo1, QString());
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b></b></font>"));
 }
 
 void TestUnit1::longSampleIsNotCut() {
+    // The user pastes a long sample over the old one.
     const QString sample(40000, QLatin1Char('x'));
-    form->Memo1->setPlainText(sample);
+    QGuiApplication::clipboard()->setText(sample);
+    QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->Memo1, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->Memo1->toPlainText(), sample);
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font >") + sample + QStringLiteral("</font>"));
 }
 
 void TestUnit1::restylingIsNoChange() {
-    // The composer restyles Memo1; that must not count as an edit of its text.
-    form->CheckBox1->click();
-    form->Edit1->setText(QStringLiteral("edited by hand"));
-    form->Button2->click();
+    // The composer restyles Memo1; that must not count as an edit of its text, which would run
+    // the composer again from inside itself.
+    QSignalSpy composer(form->Button2, &QPushButton::clicked);
+    user::click(form->CheckBox1);
+    QCOMPARE(composer.count(), 1);
     QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b>見本だよ♪</b></font>"));
-    form->Edit1->setText(QStringLiteral("edited by hand"));
-    QFont f = form->Memo1->font();
-    f.setPointSize(30);
-    form->Memo1->setFont(f);
+
+    // A tag edited by hand in the output field stays until an input changes.
+    user::retype(form->Edit1, QStringLiteral("edited by hand"));
     QCOMPARE(form->Edit1->text(), QStringLiteral("edited by hand"));
+    QCOMPARE(composer.count(), 1);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::pickWithKeys(form->ComboBox1, 5));
+    QCOMPARE(composer.count(), 2);
+    QCOMPARE(form->Memo1->font().pointSize(), 22);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("<font size=5 ><b>見本だよ♪</b></font>"));
 }
 
 void TestUnit1::applicationTitle_data() {
@@ -500,20 +567,35 @@ void TestUnit1::errorBoxText() {
     QTEST(::errorBoxText(message), "shown");
 }
 
+void TestUnit1::failingHandlerIsReported_data() {
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("std::exception") << true << "壊れました.";
+    QTest::newRow("anything else") << false << "Unknown error.";
+}
+
 void TestUnit1::failingHandlerIsReported() {
+    QFETCH(bool, standard);
+    QFETCH(QString, shown);
     QString title;
-    dialogs().showError = [&](QWidget*, const QString& t, const QString& message) {
+    QWidget* owner = nullptr;
+    dialogs().showError = [&](QWidget* parent, const QString& t, const QString& message) {
+        owner = parent;
         title = t;
         errors.append(message);
     };
-    bool after = false;
+    int ran = 0;
     runHandler(form, [&] {
-        throw std::runtime_error("壊れました");
-        after = true;
+        ++ran;
+        if (standard)
+            throw std::runtime_error("壊れました");
+        throw 42;
     });
-    QVERIFY(!after);
-    QCOMPARE(errors, QStringList{QStringLiteral("壊れました.")});
+    // The handler ran once, up to its failure; the failure went to the error box, not on.
+    QCOMPARE(ran, 1);
+    QCOMPARE(errors, QStringList{shown});
     QCOMPARE(title, ::applicationTitle());
+    QCOMPARE(owner, form);
 }
 
 void TestUnit1::aboutBoxAndHomePage() {
@@ -526,19 +608,23 @@ void TestUnit1::aboutBoxAndHomePage() {
     };
     QList<QUrl> opened;
     dialogs().openUrl = [&](const QUrl& url) { opened.append(url); };
-    form->SpeedButton2->click();
+    user::click(form->SpeedButton2);
     QCOMPARE(owner, form);
     QCOMPARE(title, QStringLiteral("Mirelo Ver 1.10"));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 3); // two lines, each ended by a line break
     QVERIFY(lines[2].isEmpty());
-    QCOMPARE(QUrl(lines[1]), opened.value(0, QUrl(lines[1])));
-    form->SpeedButton1->click();
-    form->SpeedButton1->click();
-    QCOMPARE(opened.size(), 2);
-    QCOMPARE(opened[0], QUrl(lines[1]));
+    QVERIFY(opened.isEmpty()); // the About box opens no browser
     QVERIFY(lines[0].contains(form->Label7->text()));
     QVERIFY(lines[0].contains(form->Label8->text()));
+
+    // The home page button opens the address the About box names, on every click.
+    const QUrl home(lines[1], QUrl::StrictMode);
+    QVERIFY(home.isValid());
+    QVERIFY(home.scheme().startsWith(QLatin1String("http")));
+    user::click(form->SpeedButton1);
+    user::click(form->SpeedButton1);
+    QCOMPARE(opened, (QList<QUrl>{home, home}));
 }
 
 QTEST_MAIN(TestUnit1)

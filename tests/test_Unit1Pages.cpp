@@ -3,9 +3,13 @@
 // lists, on the real window with the clipboard of the offscreen platform.
 
 #include "Fixtures.h"
-#include <app/Controls.h>
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/GroupBox.h>
+#include <app/widgets/ItemLists.h>
+#include <app/widgets/RadioGroup.h>
+
+#include "UserActions.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -27,7 +31,6 @@
 
 namespace {
 const QString indexError = QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)");
-const QChar enter(13);
 
 QStringList initialSamples() {
     return fixtures::designedTags();
@@ -101,11 +104,12 @@ private:
     QTemporaryDir dir;
 
     QString writeFile(const QString& relative, qint64 size);
-    void showPage(QWidget* page);
+    bool showPage(QWidget* page);
     QPoint pointOfRow(int row);
     void doubleClickAt(const QPoint& at);
     void browse(const std::optional<QString>& answer);
     QComboBox* comboByName(const QString& name);
+    QWidget* pageOf(QWidget* control);
 };
 
 void TestUnit1Pages::initTestCase() {
@@ -149,34 +153,35 @@ QString TestUnit1Pages::writeFile(const QString& relative, qint64 size) {
     return path;
 }
 
-void TestUnit1Pages::showPage(QWidget* page) {
+// Shows the window with the page open, chosen by its tab; false when that failed.
+bool TestUnit1Pages::showPage(QWidget* page) {
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    form->PageControl1->setCurrentWidget(page);
+    return QTest::qWaitForWindowExposed(form) && user::openPage(form->PageControl1, page);
 }
 
 QPoint TestUnit1Pages::pointOfRow(int row) {
-    form->ListBox1->scrollToItem(form->ListBox1->item(row));
-    return form->ListBox1->visualItemRect(form->ListBox1->item(row)).center();
+    return user::pointOfRow(form->ListBox1, row);
 }
 
-// A user's double-click: press, release, press, double-click, release.
 void TestUnit1Pages::doubleClickAt(const QPoint& at) {
-    QWidget* viewport = form->ListBox1->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    user::doubleClickAt(form->ListBox1, at);
 }
 
+// "参　照", answered with the file (or a cancel).
 void TestUnit1Pages::browse(const std::optional<QString>& answer) {
     fileAnswers.append(answer);
-    form->Button6->click();
+    user::click(form->Button6);
 }
 
 QComboBox* TestUnit1Pages::comboByName(const QString& name) {
     return form->findChild<QComboBox*>(name);
+}
+
+QWidget* TestUnit1Pages::pageOf(QWidget* control) {
+    for (QWidget* w = control; w; w = w->parentWidget())
+        if (form->PageControl1->indexOf(w) >= 0)
+            return w;
+    return nullptr;
 }
 
 // --- Copy-out and the font tag history ---------------------------------------------------------
@@ -207,8 +212,10 @@ void TestUnit1Pages::copyOut() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("held before"));
 
-    edit->setText(text);
-    copy->click();
+    // The output fields take typing too.
+    user::retype(edit, text);
+    QCOMPARE(edit->text(), text);
+    user::click(copy);
 
     QCOMPARE(clipboard->text(), text);
     QVERIFY(clipboard->mimeData()->hasText());
@@ -245,11 +252,13 @@ void TestUnit1Pages::fontHistory() {
     QFETCH(QStringList, before);
     QFETCH(QStringList, copies);
     QFETCH(QStringList, after);
-    form->CheckBox8->setChecked(ticked);
-    setItems(form->ComboBox3, before);
+    if (!ticked)
+        user::click(form->CheckBox8);
+    QCOMPARE(form->CheckBox8->isChecked(), ticked);
+    setItems(form->ComboBox3, before); // as the settings file can leave it
     for (const QString& text : copies) {
-        form->Edit1->setText(text);
-        form->Button3->click();
+        user::retype(form->Edit1, text);
+        user::click(form->Button3);
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QVERIFY(form->Edit1->text().isEmpty());
     }
@@ -258,19 +267,19 @@ void TestUnit1Pages::fontHistory() {
 
 void TestUnit1Pages::fontHistoryEntryIsNotSelected() {
     // The real font page: pick size 4, copy, and copy again at once.
-    form->ComboBox1->setCurrentIndex(4);
-    form->ComboBox1->activated(4);
+    QVERIFY(showPage(form->TabSheet1));
+    QVERIFY(user::pickWithKeys(form->ComboBox1, 4));
     const QString tag = form->Edit1->text();
     QCOMPARE(tag, QStringLiteral("<font size=4 >見本だよ♪</font>"));
-    form->Button3->click();
+    user::click(form->Button3);
     QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
     // Being added selects nothing and shows nothing, so DELETE right after removes nothing.
     QCOMPARE(form->ComboBox3->currentIndex(), -1);
     QVERIFY(form->ComboBox3->currentText().isEmpty());
-    form->Button3->click();
+    user::click(form->Button3);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
     QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
-    form->Button10->click();
+    user::click(form->Button10);
     QCOMPARE(itemsOf(form->ComboBox3), QStringList{tag});
 }
 
@@ -280,22 +289,28 @@ void TestUnit1Pages::comboEnter_data() {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QChar>("key");
+    QTest::addColumn<int>("key");
     QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("shownAfter");
 
     for (const char* box : {"ComboBox2", "ComboBox4", "ComboBox5"}) {
-        QTest::addRow("%s new text", box)
-            << box << QStringList{"x"} << "http://a/b.gif" << enter << true;
-        QTest::addRow("%s into empty list", box) << box << QStringList{} << "a" << enter << true;
-        QTest::addRow("%s empty text", box) << box << QStringList{"x"} << "" << enter << false;
+        QTest::addRow("%s new text", box) << box << QStringList{"x"} << "http://a/b.gif"
+                                          << int(Qt::Key_Return) << true << "http://a/b.gif";
+        QTest::addRow("%s into empty list", box)
+            << box << QStringList{} << "a" << int(Qt::Key_Enter) << true << "a";
+        QTest::addRow("%s empty text", box)
+            << box << QStringList{"x"} << "" << int(Qt::Key_Return) << false << "";
         QTest::addRow("%s held in other case", box)
-            << box << QStringList{"x", "http://A/"} << "HTTP://a/" << enter << false;
+            << box << QStringList{"x", "http://A/"} << "HTTP://a/" << int(Qt::Key_Return) << false
+            << "HTTP://a/";
         QTest::addRow("%s loaded duplicates", box)
-            << box << QStringList{"abc", "ABC"} << "Abc" << enter << false;
+            << box << QStringList{"abc", "ABC"} << "Abc" << int(Qt::Key_Return) << false << "Abc";
         QTest::addRow("%s width variant", box)
-            << box << QStringList{"abc"} << "ａｂｃ" << enter << true;
-        QTest::addRow("%s letter key", box) << box << QStringList{} << "a" << QChar(u'a') << false;
-        QTest::addRow("%s tab key", box) << box << QStringList{} << "a" << QChar(9) << false;
+            << box << QStringList{"abc"} << "ａｂｃ" << int(Qt::Key_Return) << true << "ａｂｃ";
+        QTest::addRow("%s letter key", box)
+            << box << QStringList{} << "a" << int(Qt::Key_A) << false << "aa";
+        QTest::addRow("%s tab key", box)
+            << box << QStringList{} << "a" << int(Qt::Key_Tab) << false << "a";
     }
 }
 
@@ -303,54 +318,57 @@ void TestUnit1Pages::comboEnter() {
     QFETCH(QString, box);
     QFETCH(QStringList, before);
     QFETCH(QString, text);
-    QFETCH(QChar, key);
+    QFETCH(int, key);
     QFETCH(bool, added);
+    QFETCH(QString, shownAfter);
     QComboBox* combo = comboByName(box);
     QVERIFY(combo);
-    setItems(combo, before);
-    combo->setEditText(text);
-
-    QChar k = key;
-    if (combo == form->ComboBox2)
-        form->ComboBox2KeyPress(combo, k);
-    else if (combo == form->ComboBox4)
-        form->ComboBox4KeyPress(combo, k);
-    else
-        form->ComboBox5KeyPress(combo, k);
-
-    QCOMPARE(k.isNull(), added);
-    if (!added)
-        QCOMPARE(k, key);
-    QCOMPARE(itemsOf(combo), added ? before + QStringList{text} : before);
+    QVERIFY(showPage(pageOf(combo)));
+    setItems(combo, before); // as the settings file can leave it
+    combo->setFocus();
+    user::retype(combo, text);
     QCOMPARE(combo->currentText(), text);
+    // The box's own edit sees Enter only when the handler lets the key through.
+    QSignalSpy enterReached(combo->lineEdit(), &QLineEdit::returnPressed);
+
+    QTest::keyClick(combo, Qt::Key(key));
+
+    QCOMPARE(itemsOf(combo), added ? before + QStringList{text} : before);
+    QCOMPARE(combo->currentText(), shownAfter);
+    const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    QCOMPARE(enterReached.count(), isEnter && !added ? 1 : 0);
+    if (key == Qt::Key_Tab)
+        QVERIFY(!combo->hasFocus());
+    QVERIFY(errors.isEmpty());
 }
 
 void TestUnit1Pages::comboEnterByKeyboard() {
-    showPage(form->TabSheet4);
+    QVERIFY(showPage(form->TabSheet4));
     form->ComboBox4->setFocus();
     QTest::keyClicks(form->ComboBox4, QStringLiteral("index.html"));
     QTest::keyClick(form->ComboBox4, Qt::Key_Return);
     QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
     QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("index.html"));
     // Enter again on the same text, in other letters' case, adds nothing.
-    form->ComboBox4->setEditText(QStringLiteral("INDEX.HTML"));
+    user::retype(form->ComboBox4, QStringLiteral("INDEX.HTML"));
     QTest::keyClick(form->ComboBox4, Qt::Key_Enter);
     QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
     QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("INDEX.HTML"));
     // So does a key other than Enter.
-    form->ComboBox4->setEditText(QStringLiteral("new"));
+    user::retype(form->ComboBox4, QStringLiteral("new"));
     QTest::keyClick(form->ComboBox4, Qt::Key_Space);
     QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
+    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("new "));
     QVERIFY(errors.isEmpty());
 }
 
 void TestUnit1Pages::comboEnterOnHeldTextPicksNothing() {
     // Enter on a text the server list holds is no pick: the output field stays.
-    showPage(form->TabSheet3);
+    QVERIFY(showPage(form->TabSheet3));
     setItems(form->ComboBox2, {"http://a/1.gif", "http://a/2.gif"});
-    form->Edit12->setText(QStringLiteral("kept"));
+    user::type(form->Edit12, QStringLiteral("kept"));
     form->ComboBox2->setFocus();
-    form->ComboBox2->setEditText(QStringLiteral("http://a/2.gif"));
+    user::type(form->ComboBox2, QStringLiteral("http://a/2.gif"));
     QTest::keyClick(form->ComboBox2, Qt::Key_Return);
     QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
     QCOMPARE(itemsOf(form->ComboBox2), (QStringList{"http://a/1.gif", "http://a/2.gif"}));
@@ -359,30 +377,32 @@ void TestUnit1Pages::comboEnterOnHeldTextPicksNothing() {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox2->setFocus();
-    form->ComboBox2->setEditText(QStringLiteral("HTTP://A/1.GIF"));
-    form->Edit8->setFocus();
+    user::retype(form->ComboBox2, QStringLiteral("HTTP://A/1.GIF"));
+    QTest::keyClick(form->ComboBox2, Qt::Key_Tab);
     QVERIFY(!form->ComboBox2->hasFocus());
     QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("HTTP://A/1.GIF"));
     QCOMPARE(form->ComboBox2->currentIndex(), -1);
     QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
     // So DELETE finds no selection and only empties the text.
-    form->Button9->click();
+    user::click(form->Button9);
     QCOMPARE(itemsOf(form->ComboBox2), (QStringList{"http://a/1.gif", "http://a/2.gif"}));
+    QVERIFY(form->ComboBox2->currentText().isEmpty());
 }
 
 void TestUnit1Pages::comboRefusingEntryReportsError() {
+    QVERIFY(showPage(form->TabSheet4));
     setItems(form->ComboBox5, {"a@example.jp"});
-    form->ComboBox5->setMaxCount(1);
-    form->ComboBox5->setEditText(QStringLiteral("b@example.jp"));
-    QChar key = enter;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, form->ComboBox5KeyPress(form->ComboBox5, key));
-    // The key was swallowed already; the list keeps its entries.
-    QVERIFY(key.isNull());
-    QCOMPARE(itemsOf(form->ComboBox5), QStringList{"a@example.jp"});
+    form->ComboBox5->setMaxCount(1); // a list that is full
+    form->ComboBox5->setFocus();
+    user::type(form->ComboBox5, QStringLiteral("b@example.jp"));
+    QSignalSpy enterReached(form->ComboBox5->lineEdit(), &QLineEdit::returnPressed);
 
-    // Through the keyboard the failure reaches the error box.
+    // The failure reaches the error box; the key was swallowed already; the list keeps its
+    // entries and the box its text.
     QTest::keyClick(form->ComboBox5, Qt::Key_Return);
     QCOMPARE(errors, QStringList{"行を挿入できません."});
+    QCOMPARE(enterReached.count(), 0);
+    QCOMPARE(itemsOf(form->ComboBox5), QStringList{"a@example.jp"});
     QCOMPARE(form->ComboBox5->currentText(), QStringLiteral("b@example.jp"));
 }
 
@@ -416,18 +436,22 @@ void TestUnit1Pages::comboDelete() {
     QComboBox* combo = comboByName(box);
     auto* del = form->findChild<QPushButton*>(button);
     QVERIFY(combo && del);
-    setItems(combo, {"a", "b", "c"});
-    combo->setCurrentIndex(pick);
+    QVERIFY(showPage(pageOf(combo)));
+    setItems(combo, {"a", "b", "c"}); // as the settings file can leave it
+    if (pick >= 0)
+        QVERIFY(user::pickWithKeys(combo, pick));
     if (!typed.isEmpty())
-        combo->setEditText(typed);
+        user::retype(combo, typed);
+    const QString shown = typed.isEmpty() ? QStringList{"a", "b", "c"}.value(pick) : typed;
+    QCOMPARE(combo->currentText(), shown);
 
-    del->click();
+    user::click(del);
 
     QCOMPARE(itemsOf(combo), after);
     QCOMPARE(combo->currentIndex(), -1);
     QVERIFY(combo->currentText().isEmpty());
     // A second DELETE finds no selection and removes nothing more.
-    del->click();
+    user::click(del);
     QCOMPARE(itemsOf(combo), after);
     QVERIFY(errors.isEmpty());
 }
@@ -436,33 +460,45 @@ void TestUnit1Pages::comboDelete() {
 
 void TestUnit1Pages::sampleEnter_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QChar>("key");
+    QTest::addColumn<int>("key");
     QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("left"); // in the entry field afterwards
 
-    QTest::newRow("new tag") << "<h1>見出し</h1>" << enter << true;
-    QTest::newRow("not a tag") << "ただの文" << enter << true;
-    QTest::newRow("held in other case") << "<P>段落</P>" << enter << false;
-    QTest::newRow("held exactly") << "<center>中央揃え</center>" << enter << false;
-    QTest::newRow("katakana of held entry") << "<p>ダンラク</p>" << enter << true;
-    QTest::newRow("empty") << "" << enter << false;
-    QTest::newRow("other key") << "<h1>見出し</h1>" << QChar(u'x') << false;
+    const int enter = Qt::Key_Return;
+    QTest::newRow("new tag") << "<h1>見出し</h1>" << enter << true << "";
+    QTest::newRow("not a tag") << "ただの文" << int(Qt::Key_Enter) << true << "";
+    QTest::newRow("held in other case") << "<P>段落</P>" << enter << false << "<P>段落</P>";
+    QTest::newRow("held exactly") << "<center>中央揃え</center>" << enter << false
+                                  << "<center>中央揃え</center>";
+    QTest::newRow("katakana of held entry") << "<p>ダンラク</p>" << enter << true << "";
+    QTest::newRow("empty") << "" << enter << false << "";
+    QTest::newRow("other key") << "<h1>見出し</h1>" << int(Qt::Key_X) << false
+                               << "<h1>見出し</h1>x";
 }
 
 void TestUnit1Pages::sampleEnter() {
     QFETCH(QString, text);
-    QFETCH(QChar, key);
+    QFETCH(int, key);
     QFETCH(bool, added);
-    form->Edit6->setText(text);
-    QChar k = key;
-    form->Edit6KeyPress(form->Edit6, k);
-    QCOMPARE(k.isNull(), added);
+    QFETCH(QString, left);
+    QVERIFY(showPage(form->TabSheet2));
+    form->Edit6->setFocus();
+    user::type(form->Edit6, text);
+    QCOMPARE(form->Edit6->text(), text);
+    QSignalSpy enterReached(form->Edit6, &QLineEdit::returnPressed);
+
+    QTest::keyClick(form->Edit6, Qt::Key(key));
+
     QCOMPARE(itemsOf(form->ListBox1),
              added ? initialSamples() + QStringList{text} : initialSamples());
-    QCOMPARE(form->Edit6->text(), added ? QString() : text);
+    QCOMPARE(form->Edit6->text(), left);
+    // Enter reaches the field only when it adds nothing.
+    const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    QCOMPARE(enterReached.count(), isEnter && !added ? 1 : 0);
 }
 
 void TestUnit1Pages::sampleEnterByKeyboard() {
-    showPage(form->TabSheet2);
+    QVERIFY(showPage(form->TabSheet2));
     form->Edit6->setFocus();
     QTest::keyClicks(form->Edit6, QStringLiteral("<h2>sub</h2>"));
     QSignalSpy returnPressed(form->Edit6, &QLineEdit::returnPressed);
@@ -498,14 +534,19 @@ void TestUnit1Pages::sampleDelete_data() {
 void TestUnit1Pages::sampleDelete() {
     QFETCH(int, pick);
     QFETCH(QStringList, after);
-    showPage(form->TabSheet2);
+    QVERIFY(showPage(form->TabSheet2));
     form->Button4->setFocus();
-    if (pick >= 0)
-        form->ListBox1->item(pick)->setSelected(true);
-    form->Button11->click();
+    if (pick >= 0) {
+        user::clickAt(form->ListBox1, pointOfRow(pick));
+        QCOMPARE(selectedIndex(form->ListBox1), pick);
+    }
+    user::click(form->Button11);
     QCOMPARE(itemsOf(form->ListBox1), after);
     QCOMPARE(selectedIndex(form->ListBox1), -1);
     QCOMPARE(form->focusWidget(), form->Edit6);
+    // No neighbour takes the deleted entry's place: a second DELETE removes nothing.
+    user::click(form->Button11);
+    QCOMPARE(itemsOf(form->ListBox1), after);
 }
 
 void TestUnit1Pages::doubleClickHandsEntryOver_data() {
@@ -519,7 +560,7 @@ void TestUnit1Pages::doubleClickHandsEntryOver_data() {
 void TestUnit1Pages::doubleClickHandsEntryOver() {
     QFETCH(int, row);
     QFETCH(QString, entry);
-    showPage(form->TabSheet2);
+    QVERIFY(showPage(form->TabSheet2));
     doubleClickAt(pointOfRow(row));
     QCOMPARE(form->Edit7->text(), entry);
     QVERIFY(errors.isEmpty());
@@ -528,7 +569,7 @@ void TestUnit1Pages::doubleClickHandsEntryOver() {
 void TestUnit1Pages::doubleClickOnEmptyArea() {
     // A short list leaves an empty area below its entries.
     setItems(form->ListBox1, {"<p>段落</p>", "<big>フォント大</big>", "<small>フォント小</small>"});
-    showPage(form->TabSheet2);
+    QVERIFY(showPage(form->TabSheet2));
     const QPoint empty(10, form->ListBox1->viewport()->height() - 3);
     QVERIFY(!form->ListBox1->itemAt(empty));
 
@@ -541,7 +582,8 @@ void TestUnit1Pages::doubleClickOnEmptyArea() {
     // hands it over again.
     doubleClickAt(pointOfRow(1));
     QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
-    form->Edit7->setText(QStringLiteral("edited"));
+    user::retype(form->Edit7, QStringLiteral("edited"));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("edited"));
     doubleClickAt(empty);
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
@@ -557,42 +599,48 @@ void TestUnit1Pages::doubleClickWithoutSelection_data() {
     QTest::newRow("selected entry deleted") << false << true;
     QTest::newRow("empty list") << true << false;
 }
+// A user double-clicks the list with no entry selected: on the empty area below a short list.
 
 void TestUnit1Pages::doubleClickWithoutSelection() {
     QFETCH(bool, emptyList);
     QFETCH(bool, deleteSelected);
-    if (emptyList)
-        setItems(form->ListBox1, {});
+    const QStringList loaded =
+        emptyList ? QStringList{} : QStringList{"<p>段落</p>", "<big>フォント大</big>", "<b>b</b>"};
+    setItems(form->ListBox1, loaded); // as the settings file can leave it
+    QVERIFY(showPage(form->TabSheet2));
     if (deleteSelected) {
-        form->ListBox1->item(3)->setSelected(true);
-        form->Button11->click();
+        user::clickAt(form->ListBox1, pointOfRow(1));
+        user::click(form->Button11);
+        QCOMPARE(itemsOf(form->ListBox1), (QStringList{"<p>段落</p>", "<b>b</b>"}));
     }
-    form->Edit7->setText(QStringLiteral("edited"));
+    user::retype(form->Edit7, QStringLiteral("edited"));
+    const QPoint empty(10, form->ListBox1->viewport()->height() - 3);
+    QVERIFY(!form->ListBox1->itemAt(empty));
 
-    QVERIFY_THROWS_EXCEPTION(std::out_of_range, form->ListBox1DblClick(form->ListBox1));
-    try {
-        form->ListBox1DblClick(form->ListBox1);
-    } catch (const std::out_of_range& e) {
-        QCOMPARE(QString::fromUtf8(e.what()), indexError);
-    }
+    doubleClickAt(empty);
+
+    QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("edited"));
+    QCOMPARE(selectedIndex(form->ListBox1), -1);
 }
 
 void TestUnit1Pages::editsInOutputNeverChangeList() {
-    showPage(form->TabSheet2);
+    QVERIFY(showPage(form->TabSheet2));
     doubleClickAt(pointOfRow(1));
-    form->Edit7->setText(QStringLiteral("<big>自分の文</big>"));
+    user::retype(form->Edit7, QStringLiteral("<big>自分の文</big>"));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<big>自分の文</big>"));
     doubleClickAt(pointOfRow(1));
     QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
     QCOMPARE(itemsOf(form->ListBox1), initialSamples());
 
     // An entry that the user added is handed over unchanged, and copy-out takes the field.
-    form->Edit6->setText(QStringLiteral(" 自由な\"文\" "));
-    QChar key = enter;
-    form->Edit6KeyPress(form->Edit6, key);
+    form->Edit6->setFocus();
+    user::type(form->Edit6, QStringLiteral(" 自由な\"文\" "));
+    QTest::keyClick(form->Edit6, Qt::Key_Return);
+    QCOMPARE(form->ListBox1->count(), 9);
     doubleClickAt(pointOfRow(8));
     QCOMPARE(form->Edit7->text(), QStringLiteral(" 自由な\"文\" "));
-    form->Button4->click();
+    user::click(form->Button4);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(" 自由な\"文\" "));
     QVERIFY(form->Edit7->text().isEmpty());
 }
@@ -653,20 +701,21 @@ void TestUnit1Pages::imageComposer() {
     QFETCH(QString, steps);
     QFETCH(QString, alt);
     QFETCH(QString, tag);
-    form->Edit8->setText(source);
+    user::type(form->Edit8, source);
+    QCOMPARE(form->Edit8->text(), source);
     for (QChar step : steps) {
         switch (step.unicode()) {
         case u'h':
-            form->CheckBox5->click();
+            user::click(form->CheckBox5);
             break;
         case u'v':
-            form->CheckBox6->click();
+            user::click(form->CheckBox6);
             break;
         case u'b':
-            form->CheckBox7->click();
+            user::click(form->CheckBox7);
             break;
         case u'a':
-            form->Edit13->setText(alt);
+            user::retype(form->Edit13, alt);
             break;
         }
     }
@@ -674,22 +723,23 @@ void TestUnit1Pages::imageComposer() {
 }
 
 void TestUnit1Pages::emptySourceKeepsOutput() {
-    form->Edit12->setText(QStringLiteral("kept"));
-    form->CheckBox5->click();
-    form->CheckBox7->click();
-    form->Edit13->setText(QStringLiteral("猫"));
+    user::type(form->Edit12, QStringLiteral("kept"));
+    user::click(form->CheckBox5);
+    user::click(form->CheckBox7);
+    user::type(form->Edit13, QStringLiteral("猫"));
     QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
     // The hidden state fields change all the same and count once a source is there.
     QCOMPARE(form->Edit14->text(), QStringLiteral(" hspace=\"1\""));
     QVERIFY(form->Edit15->text().isEmpty());
     QCOMPARE(form->Edit16->text(), QStringLiteral(" border=\"1\""));
     QCOMPARE(form->Edit17->text(), QStringLiteral(" alt=\"猫\""));
-    form->Edit8->setText(QStringLiteral("a.gif"));
+    user::type(form->Edit8, QStringLiteral("a.gif"));
     QCOMPARE(form->Edit12->text(),
              QStringLiteral("<img src=\"a.gif\" hspace=\"1\" border=\"1\" alt=\"猫\">"));
     // Emptying the source by hand leaves the last tag.
-    form->Edit8->clear();
-    form->CheckBox6->click();
+    user::retype(form->Edit8, QString());
+    QVERIFY(form->Edit8->text().isEmpty());
+    user::click(form->CheckBox6);
     QCOMPARE(form->Edit12->text(),
              QStringLiteral("<img src=\"a.gif\" hspace=\"1\" border=\"1\" alt=\"猫\">"));
 }
@@ -745,9 +795,14 @@ void TestUnit1Pages::browse() {
         QCOMPARE(writeFile(file, size), path);
     source.replace(QStringLiteral("{dir}"), dir.path());
     if (!withPath)
-        form->RadioButton2->click();
-    form->RadioGroup1->setItemIndex(altChoice);
-    form->Edit13->setText(QStringLiteral("old"));
+        user::click(form->RadioButton2);
+    QCOMPARE(form->RadioButton1->isChecked(), withPath);
+    if (altChoice >= 0)
+        user::click(form->RadioGroup1->item(altChoice));
+    else
+        form->RadioGroup1->setItemIndex(-1); // as the settings file can leave it
+    QCOMPARE(form->RadioGroup1->ItemIndex(), altChoice);
+    user::type(form->Edit13, QStringLiteral("old"));
 
     browse(path);
 
@@ -763,9 +818,9 @@ void TestUnit1Pages::browse() {
 
 void TestUnit1Pages::browseRunsComposerThroughChanges() {
     const QString path = writeFile(QStringLiteral("runs/cat.gif"), 5120);
-    form->Edit8->setText(QStringLiteral("old.gif"));
-    form->Edit13->setText(QStringLiteral("old alt"));
-    form->RadioGroup1->setItemIndex(1);
+    user::type(form->Edit8, QStringLiteral("old.gif"));
+    user::type(form->Edit13, QStringLiteral("old alt"));
+    user::click(form->RadioGroup1->item(1));
     QSignalSpy composer(form->Button7, &QPushButton::clicked);
     QStringList seen;
     connect(form->Edit12, &QLineEdit::textChanged, this,
@@ -783,7 +838,7 @@ void TestUnit1Pages::browseSameFileAgainRebuilds() {
     const QString path = writeFile(QStringLiteral("again/cat.gif"), 10);
     browse(path);
     QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\">");
-    form->Button8->click();
+    user::click(form->Button8);
     QCOMPARE(QGuiApplication::clipboard()->text(), "<img src=\"" + path + "\">");
     QVERIFY(form->Edit12->text().isEmpty());
 
@@ -797,10 +852,10 @@ void TestUnit1Pages::browseSameFileAgainRebuilds() {
 
 void TestUnit1Pages::browseCancelled() {
     const QString path = writeFile(QStringLiteral("cancel/cat.gif"), 5120);
-    form->RadioGroup1->setItemIndex(2);
+    user::click(form->RadioGroup1->item(2));
     browse(path);
     QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\" alt=\"cat.gif\">");
-    form->CheckBox6->click();
+    user::click(form->CheckBox6);
 
     browse(std::nullopt);
 
@@ -810,13 +865,13 @@ void TestUnit1Pages::browseCancelled() {
     QCOMPARE(form->Edit8->text(), path);
     QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\" vspace=\"1\">");
     // The last completed browse still counts for the path choice.
-    form->RadioButton2->click();
+    user::click(form->RadioButton2);
     QCOMPARE(form->Edit8->text(), QStringLiteral("cat.gif"));
 
     // Cancelling at start, with nothing in place, changes nothing but the empty alternative text.
     delete form;
     form = new TForm1;
-    form->Edit13->setText(QStringLiteral("typed"));
+    user::type(form->Edit13, QStringLiteral("typed"));
     browse(std::nullopt);
     QVERIFY(form->Edit13->text().isEmpty());
     QVERIFY(form->Edit8->text().isEmpty());
@@ -826,10 +881,10 @@ void TestUnit1Pages::browseCancelled() {
 
 void TestUnit1Pages::browseWithNeitherRadioSelected() {
     const QString path = writeFile(QStringLiteral("neither/dog.png"), 2048);
-    setRadioChecked(form->RadioButton1, false);
+    setRadioChecked(form->RadioButton1, false); // as the settings file can leave it
     QVERIFY(!form->RadioButton1->isChecked() && !form->RadioButton2->isChecked());
-    form->RadioGroup1->setItemIndex(1);
-    form->Edit8->setText(QStringLiteral("typed.gif"));
+    user::click(form->RadioGroup1->item(1));
+    user::type(form->Edit8, QStringLiteral("typed.gif"));
 
     browse(path);
 
@@ -837,39 +892,41 @@ void TestUnit1Pages::browseWithNeitherRadioSelected() {
     QCOMPARE(form->Edit13->text(), QStringLiteral("2048Byte"));
     QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"typed.gif\" alt=\"2048Byte\">"));
     // The browse set both names: each radio button now puts its own in place.
-    form->RadioButton2->click();
+    user::click(form->RadioButton2);
     QCOMPARE(form->Edit8->text(), QStringLiteral("dog.png"));
-    form->RadioButton1->click();
+    user::click(form->RadioButton1);
     QCOMPARE(form->Edit8->text(), path);
 }
 
 void TestUnit1Pages::pathChoice() {
     const QString path = writeFile(QStringLiteral("choice/cat.gif"), 1);
     browse(path);
-    form->Edit8->setText(QStringLiteral("typed by hand"));
+    user::retype(form->Edit8, QStringLiteral("typed by hand"));
     QSignalSpy composer(form->Button7, &QPushButton::clicked);
-    form->RadioButton2->click();
+    user::click(form->RadioButton2);
     QCOMPARE(form->Edit8->text(), QStringLiteral("cat.gif"));
     QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"cat.gif\">"));
-    form->Edit8->setText(QStringLiteral("typed again"));
-    form->RadioButton1->click();
+    user::retype(form->Edit8, QStringLiteral("typed again"));
+    user::click(form->RadioButton1);
     QCOMPARE(form->Edit8->text(), path);
     QCOMPARE(form->Edit12->text(), "<img src=\"" + path + "\">");
     // Clicking the selected button again is no selection: nothing runs.
     const int runs = composer.count();
-    form->Edit8->setText(QStringLiteral("kept"));
+    user::retype(form->Edit8, QStringLiteral("kept"));
     const int afterTyping = composer.count();
-    QCOMPARE(afterTyping, runs + 1);
-    form->RadioButton1->click();
+    QCOMPARE(afterTyping, runs + 4); // one run for each change of the text
+    user::click(form->RadioButton1);
+    QVERIFY(form->RadioButton1->isChecked());
     QCOMPARE(form->Edit8->text(), QStringLiteral("kept"));
     QCOMPARE(composer.count(), afterTyping);
 }
 
 void TestUnit1Pages::pathChoiceBeforeBrowse() {
-    form->Edit8->setText(QStringLiteral("typed.gif"));
-    form->Edit12->clear();
+    user::type(form->Edit8, QStringLiteral("typed.gif"));
+    user::retype(form->Edit12, QString());
+    QVERIFY(form->Edit12->text().isEmpty());
     QSignalSpy composer(form->Button7, &QPushButton::clicked);
-    form->RadioButton2->click();
+    user::click(form->RadioButton2);
     QCOMPARE(form->Edit8->text(), QStringLiteral("typed.gif"));
     // The composer still runs and rebuilds the tag from the typed source.
     QCOMPARE(composer.count(), 1);
@@ -877,10 +934,10 @@ void TestUnit1Pages::pathChoiceBeforeBrowse() {
 }
 
 void TestUnit1Pages::serverPick() {
-    showPage(form->TabSheet3);
+    QVERIFY(showPage(form->TabSheet3));
     setItems(form->ComboBox2, {"http://a/1.gif", "<img src=\"http://a/2.gif\">"});
-    form->Edit8->setText(QStringLiteral("local.gif"));
-    form->CheckBox7->click();
+    user::type(form->Edit8, QStringLiteral("local.gif"));
+    user::click(form->CheckBox7);
     QSignalSpy composer(form->Button7, &QPushButton::clicked);
 
     form->ComboBox2->setFocus();
@@ -891,30 +948,35 @@ void TestUnit1Pages::serverPick() {
     QCOMPARE(form->Edit12->text(), QStringLiteral("<img src=\"http://a/2.gif\">"));
     QCOMPARE(composer.count(), 0);
 
+    // A pick from the open list shows its entry the same way.
+    QVERIFY(user::pickWithKeys(form->ComboBox2, 0));
+    QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
+    QCOMPARE(composer.count(), 0);
+
     // The next change of an input of the composer brings the image tag back.
-    form->CheckBox5->click();
+    user::click(form->CheckBox5);
     QCOMPARE(form->Edit12->text(),
              QStringLiteral("<img src=\"local.gif\" hspace=\"1\" border=\"1\">"));
 }
 
 void TestUnit1Pages::serverPickWithEmptySource() {
-    showPage(form->TabSheet3);
+    QVERIFY(showPage(form->TabSheet3));
     setItems(form->ComboBox2, {"http://a/1.gif"});
     form->ComboBox2->setFocus();
     QTest::keyClick(form->ComboBox2, Qt::Key_Down);
     QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
-    form->CheckBox5->click();
-    form->Edit13->setText(QStringLiteral("alt"));
+    user::click(form->CheckBox5);
+    user::type(form->Edit13, QStringLiteral("alt"));
     QCOMPARE(form->Edit12->text(), QStringLiteral("http://a/1.gif"));
     // Copy-out of a server entry.
-    form->Button8->click();
+    user::click(form->Button8);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/1.gif"));
     QVERIFY(form->Edit12->text().isEmpty());
 }
 
 void TestUnit1Pages::typingIntoServerListChangesNothing() {
-    showPage(form->TabSheet3);
-    form->Edit12->setText(QStringLiteral("kept"));
+    QVERIFY(showPage(form->TabSheet3));
+    user::type(form->Edit12, QStringLiteral("kept"));
     form->ComboBox2->setFocus();
     QTest::keyClicks(form->ComboBox2, QStringLiteral("http://x/"));
     QCOMPARE(form->Edit12->text(), QStringLiteral("kept"));
@@ -956,9 +1018,10 @@ void TestUnit1Pages::links() {
     QFETCH(QString, tag);
     QComboBox* box = button == QLatin1String("Button12") ? form->ComboBox4 : form->ComboBox5;
     setItems(box, {"http://listed/"});
-    form->Edit5->setText(QStringLiteral("old"));
-    box->setEditText(text); // typed, never added
-    form->findChild<QPushButton*>(button)->click();
+    user::type(form->Edit5, QStringLiteral("old"));
+    user::type(box, text); // typed, never added
+    QCOMPARE(box->currentText(), text);
+    user::click(form->findChild<QPushButton*>(button));
     QCOMPARE(form->Edit5->text(), tag);
     QCOMPARE(itemsOf(box), QStringList{"http://listed/"});
     QCOMPARE(form->Edit5->text() == form->findChild<QPushButton*>(button)->toolTip(),
@@ -966,29 +1029,30 @@ void TestUnit1Pages::links() {
 }
 
 void TestUnit1Pages::linkRepeatedAndSwitched() {
-    form->ComboBox4->setEditText(QStringLiteral("http://a/"));
-    form->ComboBox5->setEditText(QStringLiteral("me@a"));
-    form->Button12->click();
-    form->Button12->click();
+    user::type(form->ComboBox4, QStringLiteral("http://a/"));
+    user::type(form->ComboBox5, QStringLiteral("me@a"));
+    user::click(form->Button12);
+    user::click(form->Button12);
     QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://a/\"></a>"));
-    form->Button13->click();
+    user::click(form->Button13);
     QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"mailto:me@a\"></a>"));
-    form->Button5->click();
+    user::click(form->Button5);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<a href=\"mailto:me@a\"></a>"));
     QVERIFY(form->Edit5->text().isEmpty());
 }
 
 void TestUnit1Pages::linkIgnoresPickUntilClicked() {
-    showPage(form->TabSheet4);
+    QVERIFY(showPage(form->TabSheet4));
     setItems(form->ComboBox4, {"http://one/", "http://two/"});
-    form->ComboBox4->setCurrentIndex(0);
-    form->Button12->click();
+    QVERIFY(user::pickWithKeys(form->ComboBox4, 0));
+    QVERIFY(form->Edit5->text().isEmpty());
+    user::click(form->Button12);
     QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://one/\"></a>"));
     form->ComboBox4->setFocus();
     QTest::keyClick(form->ComboBox4, Qt::Key_Down);
     QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("http://two/"));
     QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://one/\"></a>"));
-    form->Button12->click();
+    user::click(form->Button12);
     QCOMPARE(form->Edit5->text(), QStringLiteral("<a href=\"http://two/\"></a>"));
 }
 

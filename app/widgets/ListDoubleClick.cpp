@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "ListDoubleClick.h"
+
+#include <QEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+
+ListDoubleClickFilter::ListDoubleClickFilter(QListWidget* list, std::function<void()> onDoubleClick)
+    : QObject(list), list_(list), onDoubleClick_(std::move(onDoubleClick)) {}
+
+bool ListDoubleClickFilter::eventFilter(QObject*, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
+        return false;
+    const bool onEntry =
+        list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
+    if (type == QEvent::MouseButtonDblClick)
+        onDoubleClick_();
+    return !onEntry;
+}
+
+void onDoubleClick(QListWidget* list, std::function<void()> onDoubleClick) {
+    list->viewport()->installEventFilter(new ListDoubleClickFilter(list, std::move(onDoubleClick)));
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// How a control writes its text: the window font with a few changes, in one colour. Sizes are in
+// pixels, as the window was designed.
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+struct TextStyle {
+    QColor color = Qt::black;
+    int pixelSize = 12;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+};
+
+namespace style {
+extern const QColor navy;
+extern const QColor blue;
+extern const QColor aqua;
+// The window font in black; the window's own font looks the same.
+TextStyle black();
+// The caption of the large group boxes that frame a page's contents: blue, 15 px, bold.
+TextStyle heading();
+TextStyle navyText();
+TextStyle blueText();
+TextStyle withBold(TextStyle s);
+TextStyle withPixels(TextStyle s, int pixelSize);
+} // namespace style
+
+// The window font: "ＭＳ Ｐゴシック" where it exists, else a proportional Japanese gothic.
+QFont windowFont();
+// Every attribute is set explicitly so that nothing is inherited from a styled container.
+QFont fontFor(const TextStyle& s);
+void applyStyle(QWidget* w, const TextStyle& s);
+void setBackground(QWidget* w, const QColor& c);
