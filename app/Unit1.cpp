@@ -3,6 +3,7 @@
 
 #include "About.h"
 #include "Dialogs.h"
+#include <app/widgets/ItemLists.h>
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/TextStyle.h>
 #include <instance/SysCtrls.h>
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +45,8 @@ TForm1::TForm1(QWidget* parent)
         label->adjustSize();
     fitMakersPanel();
 
+    for (QComboBox* box : {ComboBox3, ComboBox2, ComboBox4, ComboBox5})
+        holdPlainItems(box);
     // A combo box starts with its designed text and no entry picked.
     for (QComboBox* box : findChildren<QComboBox*>()) {
         const QString text = box->currentText();

@@ -6,11 +6,11 @@
 #include "Dialogs.h"
 #include "Wire.h"
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <compose/History.h>
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <stdexcept>
 #include <string>
@@ -27,7 +27,7 @@ void TForm1::ListBox1DblClick(QObject*) {
     if (index < 0 || index >= ListBox1->count())
         throw std::out_of_range("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (" + std::to_string(index) + ")");
     // The entry is handed over as it stands, whatever it holds.
-    Edit7->setText(ListBox1->item(index)->text());
+    Edit7->setText(ListBox1->itemText(index));
 }
 
 void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
@@ -42,7 +42,7 @@ void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
 void TForm1::Button11Click(QObject*) {
     const int index = selectedIndex(ListBox1);
     if (index >= 0) {
-        delete ListBox1->takeItem(index);
+        ListBox1->removeItem(index);
         // Qt selects a neighbour in place of a removed current entry; after DELETE no entry is
         // selected, so a second DELETE removes nothing and a double-click reports the index.
         ListBox1->selectionModel()->clear();

@@ -4,13 +4,13 @@
 #include "Unit1.h"
 
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QRadioButton>
 #include <array>
 #include <variant>
@@ -46,7 +46,7 @@ public:
     void setAlt(int index) override { f_.RadioGroup1->setItemIndex(index); }
 
 private:
-    using ListControl = std::variant<QComboBox*, QListWidget*>;
+    using ListControl = std::variant<QComboBox*, TListBox*>;
     // The control that holds each list, in the order of settingsLists.
     ListControl controlOf(SettingsList list) const {
         const std::array<ListControl, settingsListCount> controls{

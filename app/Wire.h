@@ -6,9 +6,9 @@
 #include "Dialogs.h"
 #include "Unit1.h"
 #include <app/widgets/KeyPressFilter.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/ListDoubleClick.h>
 
-#include <QListWidget>
 #include <QRadioButton>
 
 using EventHandler = void (TForm1::*)(QObject* Sender);
@@ -32,7 +32,7 @@ inline void wireSelected(TForm1* form, QRadioButton* button, EventHandler handle
 }
 
 // Runs handler for every double-click on the list, its empty area included.
-inline void wireDoubleClick(TForm1* form, QListWidget* list, EventHandler handler) {
+inline void wireDoubleClick(TForm1* form, TListBox* list, EventHandler handler) {
     onDoubleClick(list,
                   [form, list, handler] { runHandler(form, [&] { (form->*handler)(list); }); });
 }

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -101,17 +100,18 @@ inline bool pickWithMouse(QComboBox* box, int index) {
 }
 
 // The middle of a list entry, scrolled into view first.
-inline QPoint pointOfRow(QListWidget* list, int row) {
-    list->scrollToItem(list->item(row));
-    return list->visualItemRect(list->item(row)).center();
+inline QPoint pointOfRow(QAbstractItemView* list, int row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    return list->visualRect(index).center();
 }
 
-inline void clickAt(QListWidget* list, const QPoint& at) {
+inline void clickAt(QAbstractItemView* list, const QPoint& at) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 // A double-click: press, release, press, double-click, release.
-inline void doubleClickAt(QListWidget* list, const QPoint& at) {
+inline void doubleClickAt(QAbstractItemView* list, const QPoint& at) {
     QWidget* viewport = list->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);

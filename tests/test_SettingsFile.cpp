@@ -7,6 +7,7 @@
 #include <app/Unit1.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
 
 #include "UserActions.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>

@@ -5,6 +5,7 @@
 #include <app/Unit1.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
 
 #include "UserActions.h"
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -109,7 +109,7 @@ void TestUnit1::startState() {
     QVERIFY(!form->RadioButton2->isChecked());
     QCOMPARE(form->GroupBox1->Tag, 0);
     QCOMPARE(form->ListBox1->count(), 8);
-    QCOMPARE(form->ListBox1->item(7)->text(), QStringLiteral("<center>中央揃え</center>"));
+    QCOMPARE(form->ListBox1->itemText(7), QStringLiteral("<center>中央揃え</center>"));
     for (QLineEdit* e : {form->Edit2_size, form->Edit3_color, form->Edit4_BIU, form->Edit5,
                          form->Edit6, form->Edit8, form->Edit12, form->Edit13, form->Edit14,
                          form->Edit15, form->Edit16, form->Edit17})

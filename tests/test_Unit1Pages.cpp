@@ -7,6 +7,7 @@
 #include <app/Unit1.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
 
 #include "UserActions.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
@@ -504,7 +504,7 @@ void TestUnit1Pages::sampleEnterByKeyboard() {
     QSignalSpy returnPressed(form->Edit6, &QLineEdit::returnPressed);
     QTest::keyClick(form->Edit6, Qt::Key_Return);
     QCOMPARE(form->ListBox1->count(), 9);
-    QCOMPARE(form->ListBox1->item(8)->text(), QStringLiteral("<h2>sub</h2>"));
+    QCOMPARE(form->ListBox1->itemText(8), QStringLiteral("<h2>sub</h2>"));
     QVERIFY(form->Edit6->text().isEmpty());
     QCOMPARE(returnPressed.count(), 0); // swallowed
     // A duplicate stays in the field and the key goes on.
@@ -571,7 +571,7 @@ void TestUnit1Pages::doubleClickOnEmptyArea() {
     setItems(form->ListBox1, {"<p>段落</p>", "<big>フォント大</big>", "<small>フォント小</small>"});
     QVERIFY(showPage(form->TabSheet2));
     const QPoint empty(10, form->ListBox1->viewport()->height() - 3);
-    QVERIFY(!form->ListBox1->itemAt(empty));
+    QVERIFY(!form->ListBox1->indexAt(empty).isValid());
 
     // No entry selected since start: the index error, and Edit7 keeps its text.
     doubleClickAt(empty);
@@ -615,7 +615,7 @@ void TestUnit1Pages::doubleClickWithoutSelection() {
     }
     user::retype(form->Edit7, QStringLiteral("edited"));
     const QPoint empty(10, form->ListBox1->viewport()->height() - 3);
-    QVERIFY(!form->ListBox1->itemAt(empty));
+    QVERIFY(!form->ListBox1->indexAt(empty).isValid());
 
     doubleClickAt(empty);
 

@@ -1,10 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "ItemLists.h"
 
+#include "ListBox.h"
+
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
+#include <QStringListModel>
+
+void holdPlainItems(QComboBox* box) {
+    const QStringList items = itemsOf(box);
+    const QString text = box->currentText();
+    const int index = box->currentIndex();
+    box->setModel(new QStringListModel(items, box));
+    box->setCurrentIndex(index);
+    box->setEditText(text);
+    if (auto* view = qobject_cast<QListView*>(box->view()))
+        view->setUniformItemSizes(true);
+}
 
 QStringList itemsOf(const QComboBox* box) {
+    if (const auto* plain = qobject_cast<const QStringListModel*>(box->model()))
+        return plain->stringList();
     QStringList items;
     items.reserve(box->count());
     for (int i = 0; i < box->count(); ++i)
@@ -12,28 +28,26 @@ QStringList itemsOf(const QComboBox* box) {
     return items;
 }
 
-QStringList itemsOf(const QListWidget* list) {
-    QStringList items;
-    items.reserve(list->count());
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->item(i)->text());
-    return items;
+QStringList itemsOf(const TListBox* list) {
+    return list->items();
 }
 
 void setItems(QComboBox* box, const QStringList& items) {
     const QString text = box->currentText();
-    box->clear();
-    box->addItems(items);
+    if (auto* plain = qobject_cast<QStringListModel*>(box->model())) {
+        plain->setStringList(items);
+    } else {
+        box->clear();
+        box->addItems(items);
+    }
     box->setCurrentIndex(-1);
     box->setEditText(text);
 }
 
-void setItems(QListWidget* list, const QStringList& items) {
-    list->clear();
-    list->addItems(items);
+void setItems(TListBox* list, const QStringList& items) {
+    list->setItems(items);
 }
 
-int selectedIndex(const QListWidget* list) {
-    const auto selected = list->selectedItems();
-    return selected.isEmpty() ? -1 : list->row(selected.first());
+int selectedIndex(const TListBox* list) {
+    return list->selectedIndex();
 }

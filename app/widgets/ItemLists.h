@@ -5,12 +5,17 @@
 #include <QStringList>
 
 class QComboBox;
-class QListWidget;
+class TListBox;
 
+// Gives a history box a plain string list for its entries and one row height for all of them:
+// long lists then cost neither an item object per entry nor a measure of every row.
+void holdPlainItems(QComboBox* box);
+
+// The entries; for a box that holds plain items, shared with it rather than copied.
 QStringList itemsOf(const QComboBox* box);
-QStringList itemsOf(const QListWidget* list);
+QStringList itemsOf(const TListBox* list);
 // Replaces the entries; a combo box keeps the text it shows and selects no entry.
 void setItems(QComboBox* box, const QStringList& items);
-void setItems(QListWidget* list, const QStringList& items);
+void setItems(TListBox* list, const QStringList& items);
 // The selected entry of a list box, or -1 when none is selected.
-int selectedIndex(const QListWidget* list);
+int selectedIndex(const TListBox* list);

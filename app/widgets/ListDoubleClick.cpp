@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ListDoubleClick.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
-#include <QListWidget>
 #include <QMouseEvent>
 
-ListDoubleClickFilter::ListDoubleClickFilter(QListWidget* list, std::function<void()> onDoubleClick)
+ListDoubleClickFilter::ListDoubleClickFilter(QAbstractItemView* list,
+                                             std::function<void()> onDoubleClick)
     : QObject(list), list_(list), onDoubleClick_(std::move(onDoubleClick)) {}
 
 bool ListDoubleClickFilter::eventFilter(QObject*, QEvent* event) {
@@ -13,12 +14,12 @@ bool ListDoubleClickFilter::eventFilter(QObject*, QEvent* event) {
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)
         return false;
     const bool onEntry =
-        list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint()) != nullptr;
+        list_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid();
     if (type == QEvent::MouseButtonDblClick)
         onDoubleClick_();
     return !onEntry;
 }
 
-void onDoubleClick(QListWidget* list, std::function<void()> onDoubleClick) {
+void onDoubleClick(QAbstractItemView* list, std::function<void()> onDoubleClick) {
     list->viewport()->installEventFilter(new ListDoubleClickFilter(list, std::move(onDoubleClick)));
 }

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "ListBox.h"
+
+#include <QItemSelectionModel>
+#include <QStringListModel>
+
+TListBox::TListBox(QWidget* parent) : QListView(parent), model_(new QStringListModel(this)) {
+    setModel(model_);
+    setUniformItemSizes(true);
+    // Entries are picked and handed over, never edited in place.
+    setEditTriggers(NoEditTriggers);
+}
+
+int TListBox::count() const {
+    return model_->rowCount();
+}
+
+QString TListBox::itemText(int row) const {
+    return model_->stringList().at(row);
+}
+
+QStringList TListBox::items() const {
+    return model_->stringList();
+}
+
+void TListBox::setItems(const QStringList& items) {
+    model_->setStringList(items);
+}
+
+void TListBox::addItem(const QString& text) {
+    const int row = model_->rowCount();
+    model_->insertRows(row, 1);
+    model_->setData(model_->index(row), text);
+}
+
+void TListBox::removeItem(int row) {
+    model_->removeRows(row, 1);
+}
+
+int TListBox::selectedIndex() const {
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}

@@ -1,0 +1,485 @@
+// SPDX-License-Identifier: MIT
+// The window with five history lists of 100,000 entries each: building it with its settings,
+// the first show of each page, the first opening of each drop-down, Enter and DELETE in each
+// list, closing it, its peak memory; and the start of the program with the default settings file
+// against a bare Qt window of the same size (bench_bare_window), as whole processes on an X
+// display. The benchmark writes its settings file itself, beside itself, and removes it at the
+// end. It reaches the controls by name only, so the same source measures any version of the
+// window.
+//
+//   tools/build -DMIRELO_BUILD_BENCHMARKS=ON && build/bench/bench_window
+//   (the start figures need an X display without a window manager, e.g. under Xvfb)
+
+#include <app/Unit1.h>
+#include <app/widgets/WindowStyle.h>
+#include <settings/IniStore.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iconv.h>
+#include <memory>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef MIRELO_BENCH_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+constexpr int kEntries = 100000;
+
+// ---- the settings file
+
+QByteArray cp932(const QString& text) {
+    QByteArray in = text.toUtf8();
+    QByteArray out(in.size() * 2 + 4, '\0');
+    iconv_t cd = iconv_open("CP932", "UTF-8");
+    char* ip = in.data();
+    size_t il = size_t(in.size());
+    char* op = out.data();
+    size_t ol = size_t(out.size());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1))
+        qFatal("not code page 932");
+    out.resize(out.size() - qsizetype(ol));
+    return out;
+}
+
+// key.Count and key.0 .. key.(n-1), each entry before + i + after.
+void appendList(QByteArray& file, const char* key, const QByteArray& before,
+                const QByteArray& after, int n) {
+    file += QByteArray(key) + ".Count=" + QByteArray::number(n) + "\r\n";
+    for (int i = 0; i < n; ++i)
+        file += QByteArray(key) + '.' + QByteArray::number(i) + '=' + before +
+                QByteArray::number(i) + after + "\r\n";
+}
+
+// Five lists of n entries each, in the order and layout the program writes.
+QByteArray settingsFile(int n) {
+    QByteArray file;
+    file.reserve(qsizetype(n) * 5 * 60);
+    file += "[Form]\r\nPosition.X=190\r\nPosition.Y=106\r\n[Font]\r\n";
+    appendList(file, "UserTag", cp932(QStringLiteral("<font size=4 color=#FF0000>見本")),
+               cp932(QStringLiteral("だよ♪</font>")), n);
+    file += "[Seikei]\r\n";
+    appendList(file, "Tags", "<span class=s", cp932(QStringLiteral(">タグ見本</span>")), n);
+    file += "[Image]\r\nPath1=1\r\nPath2=0\r\n";
+    appendList(file, "Server", "http://img", ".example.jp/pictures/", n);
+    file += "[Link]\r\n";
+    appendList(file, "Url", "http://www.example.jp/page", ".html", n);
+    appendList(file, "Mail", "user", "@example.jp", n);
+    file += "[Propaty]\r\nRecTag=1\r\nAlt=0\r\n";
+    return file;
+}
+
+// The settings file a first start leaves when the user changed nothing.
+QByteArray defaultSettingsFile() {
+    QByteArray file = "[Form]\r\nPosition.X=190\r\nPosition.Y=106\r\n[Font]\r\nUserTag.Count=0\r\n"
+                      "[Seikei]\r\nTags.Count=8\r\n";
+    const char* const tags[] = {"<p>段落</p>",
+                                "<big>フォント大</big>",
+                                "<small>フォント小</small>",
+                                "<nobr>改行しない</nobr>",
+                                "<marquee>流れる文字</marquee>",
+                                "<pre>そのまま表示する</pre>",
+                                "<caption>タイトルを表示する</caption>",
+                                "<center>中央揃え</center>"};
+    int i = 0;
+    for (const char* tag : tags)
+        file += "Tags." + QByteArray::number(i++) + '=' + cp932(QString::fromUtf8(tag)) + "\r\n";
+    file += "[Image]\r\nPath1=1\r\nPath2=0\r\nServer.Count=0\r\n[Link]\r\nUrl.Count=0\r\n"
+            "Mail.Count=0\r\n[Propaty]\r\nRecTag=1\r\nAlt=0\r\n";
+    return file;
+}
+
+// The window's store takes its file from the program's name and folder.
+QString settingsPath() {
+    const QString program = QCoreApplication::applicationFilePath();
+    return QFileInfo(program).absolutePath() + u'/' + TIniStore::DefaultFileName(program);
+}
+
+QByteArray largeFile;
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void restoreSettings() {
+    if (!writeFile(settingsPath(), largeFile))
+        qFatal("cannot write the settings file");
+}
+
+// ---- the window
+
+// Posted events, timers that are due, layouts and paints: what runs before the user sees the
+// result of an action.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+template <typename T> T* control(QWidget* form, const char* name) {
+    auto* w = form->findChild<T*>(QLatin1StringView(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+std::unique_ptr<QWidget> buildWindow() {
+    return std::make_unique<TForm1>();
+}
+
+std::unique_ptr<QWidget> shownWindow() {
+    auto form = buildWindow();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        qFatal("the window was not shown");
+    settle();
+    return form;
+}
+
+QWidget* pageOf(QWidget* form, int page) {
+    const QByteArray name = "TabSheet" + QByteArray::number(page);
+    return control<QWidget>(form, name.constData());
+}
+
+void openPage(QWidget* form, int page) {
+    auto* pages = control<QTabWidget>(form, "PageControl1");
+    QTabBar* tabs = pages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(pages->indexOf(pageOf(form, page))).center());
+    settle();
+}
+
+// The page each history control is on.
+int pageOfControl(const char* name) {
+    if (!std::strcmp(name, "ComboBox1") || !std::strcmp(name, "ComboBox3"))
+        return 1;
+    if (!std::strcmp(name, "Edit6") || !std::strcmp(name, "ListBox1"))
+        return 2;
+    if (!std::strcmp(name, "ComboBox2"))
+        return 3;
+    return 4;
+}
+
+void clickArrow(QComboBox* box) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.subControls = QStyle::SC_All;
+    const QRect arrow =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+}
+
+class Stopwatch {
+public:
+    Stopwatch() { timer_.start(); }
+    double seconds() const { return double(timer_.nsecsElapsed()) / 1e9; }
+
+private:
+    QElapsedTimer timer_;
+};
+
+// ---- in-process figures
+
+void BM_WindowBuilt(benchmark::State& state) {
+    restoreSettings();
+    for (auto _ : state) {
+        Stopwatch watch;
+        auto form = buildWindow();
+        state.SetIterationTime(watch.seconds());
+        form.reset();
+        settle();
+    }
+}
+
+// The first page shows with the window; the others on a click on their tab.
+void BM_FirstShowOfPage(benchmark::State& state) {
+    const int page = int(state.range(0));
+    restoreSettings();
+    for (auto _ : state) {
+        auto form = buildWindow();
+        Stopwatch watch;
+        const bool exposed = QTest::qWaitForWindowExposed(form.get());
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            state.SkipWithError("the window was not shown");
+        settle();
+        if (page != 1) {
+            watch = Stopwatch();
+            openPage(form.get(), page);
+        }
+        state.SetIterationTime(watch.seconds());
+        if (exposed || !pageOf(form.get(), page)->isVisible())
+            state.SkipWithError("the page was not shown on its first show");
+    }
+}
+
+const char* const comboNames[] = {"ComboBox1", "ComboBox3", "ComboBox2", "ComboBox4", "ComboBox5"};
+
+void BM_FirstOpenOfDropDown(benchmark::State& state) {
+    const char* name = comboNames[state.range(0)];
+    restoreSettings();
+    for (auto _ : state) {
+        auto form = shownWindow();
+        openPage(form.get(), pageOfControl(name));
+        auto* box = control<QComboBox>(form.get(), name);
+        Stopwatch watch;
+        clickArrow(box);
+        settle();
+        state.SetIterationTime(watch.seconds());
+        if (!box->view()->isVisible())
+            state.SkipWithError("the list did not open");
+        box->hidePopup();
+        settle();
+    }
+}
+
+// Enter on a new text: in Edit6 it goes to the tag samples, in the boxes to their own lists.
+const char* const enterNames[] = {"Edit6", "ComboBox3", "ComboBox2", "ComboBox4", "ComboBox5"};
+
+void BM_Enter(benchmark::State& state) {
+    const char* name = enterNames[state.range(0)];
+    restoreSettings();
+    auto form = shownWindow();
+    openPage(form.get(), pageOfControl(name));
+    QWidget* target = control<QWidget>(form.get(), name);
+    auto* box = qobject_cast<QComboBox*>(target);
+    QWidget* field = box ? box->lineEdit() : target;
+    int round = 0;
+    for (auto _ : state) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, QStringLiteral("new%1").arg(++round));
+        settle();
+        Stopwatch watch;
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+        state.SetIterationTime(watch.seconds());
+    }
+}
+
+const char* const deleteNames[][2] = {{"ComboBox3", "Button10"},
+                                      {"ListBox1", "Button11"},
+                                      {"ComboBox2", "Button9"},
+                                      {"ComboBox4", "Button14"},
+                                      {"ComboBox5", "Button15"}};
+
+// DELETE on an entry in the middle of the list, picked first.
+void BM_Delete(benchmark::State& state) {
+    const char* name = deleteNames[state.range(0)][0];
+    restoreSettings();
+    auto form = shownWindow();
+    openPage(form.get(), pageOfControl(name));
+    auto* button = control<QPushButton>(form.get(), deleteNames[state.range(0)][1]);
+    int row = kEntries / 2;
+    for (auto _ : state) {
+        if (auto* box = form->findChild<QComboBox*>(QLatin1StringView(name))) {
+            box->setCurrentIndex(--row);
+        } else {
+            auto* list = control<QAbstractItemView>(form.get(), name);
+            const QModelIndex index = list->model()->index(--row, 0);
+            list->scrollTo(index);
+            settle();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(index).center());
+        }
+        settle();
+        Stopwatch watch;
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+        state.SetIterationTime(watch.seconds());
+    }
+}
+
+// Closing the window, which saves the settings, until the window is gone.
+void BM_Close(benchmark::State& state) {
+    const bool changed = state.range(0) != 0;
+    for (auto _ : state) {
+        restoreSettings();
+        auto form = shownWindow();
+        if (changed) {
+            openPage(form.get(), 2);
+            auto* field = control<QLineEdit>(form.get(), "Edit6");
+            QTest::keyClicks(field, QStringLiteral("<h2>見出し</h2>"));
+            QTest::keyClick(field, Qt::Key_Return);
+            settle();
+        }
+        Stopwatch watch;
+        form->close();
+        const bool closed = !form->isVisible();
+        form.reset();
+        settle();
+        state.SetIterationTime(watch.seconds());
+        if (!closed)
+            state.SkipWithError("the window did not close");
+    }
+}
+
+// ---- whole-process figures
+
+// The peak memory of a process that builds the window with its settings and shows it.
+int peakMemoryChild(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(new WindowStyle);
+    {
+        auto form = shownWindow();
+        for (int page = 2; page <= 5; ++page)
+            openPage(form.get(), page);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    return 0;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+    restoreSettings();
+    for (auto _ : state) {
+        QProcess child;
+        Stopwatch watch;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory")});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            state.SkipWithError("the measuring process failed");
+            break;
+        }
+        state.SetIterationTime(watch.seconds());
+        const double kib = child.readAllStandardOutput().trimmed().toDouble();
+        state.counters["peak_MiB"] = kib / 1024;
+    }
+}
+
+#ifdef MIRELO_BENCH_XCB
+// Starts program in folder and returns the seconds until its first window is mapped; the
+// process is then killed. -1 when no window was mapped within 20 seconds.
+double startToMapped(const QString& program, const QString& folder) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray dir = QFile::encodeName(folder);
+    Stopwatch watch;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        unsetenv("QT_QPA_PLATFORM");
+        if (chdir(dir.constData()) != 0)
+            _exit(127);
+        execl(path.constData(), path.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    double seconds = -1;
+    pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (seconds < 0 && watch.seconds() < 20) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+                !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect && seconds < 0)
+                seconds = watch.seconds();
+            free(event);
+        }
+        if (seconds < 0)
+            poll(&fd, 1, 100);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    xcb_disconnect(c);
+    return seconds;
+}
+
+// 0: the program with the default settings file, 1: the bare window.
+void BM_StartToMapped(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("needs an X display (DISPLAY) without a window manager");
+        return;
+    }
+    QTemporaryDir folder;
+    QString program;
+    if (state.range(0) == 0) {
+        program = folder.filePath(QStringLiteral("mirelo"));
+        if (!QFile::copy(QStringLiteral(MIRELO_BINARY), program) ||
+            !writeFile(folder.filePath(QStringLiteral("Mirelo.ini")), defaultSettingsFile())) {
+            state.SkipWithError("cannot prepare the program's folder");
+            return;
+        }
+    } else {
+        program = QStringLiteral(BARE_WINDOW_BINARY);
+    }
+    for (auto _ : state) {
+        const double seconds = startToMapped(program, folder.path());
+        if (seconds < 0) {
+            state.SkipWithError("no window was mapped");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+#endif
+
+} // namespace
+
+#define WINDOW_BENCHMARK(f) BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMillisecond)
+
+WINDOW_BENCHMARK(BM_WindowBuilt)->Iterations(3);
+WINDOW_BENCHMARK(BM_FirstShowOfPage)->DenseRange(1, 5)->Iterations(1);
+WINDOW_BENCHMARK(BM_FirstOpenOfDropDown)->DenseRange(0, 4)->Iterations(1);
+WINDOW_BENCHMARK(BM_Enter)->DenseRange(0, 4)->Iterations(3);
+WINDOW_BENCHMARK(BM_Delete)->DenseRange(0, 4)->Iterations(3);
+WINDOW_BENCHMARK(BM_Close)->Arg(1)->Arg(0)->Iterations(1);
+WINDOW_BENCHMARK(BM_PeakMemory)->Iterations(1);
+#ifdef MIRELO_BENCH_XCB
+WINDOW_BENCHMARK(BM_StartToMapped)->Arg(0)->Arg(1)->Iterations(10);
+#endif
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0)
+        return peakMemoryChild(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each window looks for a running copy in the runtime folder: a private one.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QApplication app(argc, argv);
+    QApplication::setStyle(new WindowStyle);
+    largeFile = settingsFile(kEntries);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    QFile::remove(settingsPath());
+    return 0;
+}
