@@ -199,6 +199,14 @@ void clickArrow(QComboBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
 }
 
+// A user who has looked at the list once: it has been laid out.
+void openAndClose(QComboBox* box) {
+    clickArrow(box);
+    settle();
+    box->hidePopup();
+    settle();
+}
+
 class Stopwatch {
 public:
     Stopwatch() { timer_.start(); }
@@ -273,6 +281,8 @@ void BM_Enter(benchmark::State& state) {
     openPage(form.get(), pageOfControl(name));
     QWidget* target = control<QWidget>(form.get(), name);
     auto* box = qobject_cast<QComboBox*>(target);
+    if (box)
+        openAndClose(box);
     QWidget* field = box ? box->lineEdit() : target;
     int round = 0;
     for (auto _ : state) {
@@ -300,6 +310,8 @@ void BM_Delete(benchmark::State& state) {
     auto form = shownWindow();
     openPage(form.get(), pageOfControl(name));
     auto* button = control<QPushButton>(form.get(), deleteNames[state.range(0)][1]);
+    if (auto* box = form->findChild<QComboBox*>(QLatin1StringView(name)))
+        openAndClose(box);
     int row = kEntries / 2;
     for (auto _ : state) {
         if (auto* box = form->findChild<QComboBox*>(QLatin1StringView(name))) {
@@ -329,7 +341,7 @@ void BM_Close(benchmark::State& state) {
         if (changed) {
             openPage(form.get(), 2);
             auto* field = control<QLineEdit>(form.get(), "Edit6");
-            QTest::keyClicks(field, QStringLiteral("<h2>見出し</h2>"));
+            QTest::keyClicks(field, QStringLiteral("<h2>heading</h2>"));
             QTest::keyClick(field, Qt::Key_Return);
             settle();
         }
@@ -351,6 +363,21 @@ int peakMemoryChild(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setStyle(new WindowStyle);
+    if (qEnvironmentVariableIsSet("BENCH_STAGES")) {
+        auto status = [](const char* stage) {
+            QFile f(QStringLiteral("/proc/self/status"));
+            f.open(QIODevice::ReadOnly);
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("VmRSS") || line.startsWith("VmHWM"))
+                    std::fprintf(stderr, "%s %s\n", stage, line.simplified().constData());
+        };
+        status("app");
+        auto form = buildWindow();
+        status("built");
+        form->show();
+        settle();
+        status("shown");
+    }
     {
         auto form = shownWindow();
         for (int page = 2; page <= 5; ++page)
@@ -465,6 +492,14 @@ WINDOW_BENCHMARK(BM_PeakMemory)->Iterations(1);
 WINDOW_BENCHMARK(BM_StartToMapped)->Arg(0)->Arg(1)->Iterations(10);
 #endif
 
+// The offscreen platform tells that it cannot grab the keyboard or raise a window for every
+// drop-down that opens.
+void quietPlatform(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1StringView("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, {}, message)));
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0)
         return peakMemoryChild(argc, argv);
@@ -475,6 +510,7 @@ int main(int argc, char** argv) {
     // Each window looks for a running copy in the runtime folder: a private one.
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    qInstallMessageHandler(quietPlatform);
     QApplication app(argc, argv);
     QApplication::setStyle(new WindowStyle);
     largeFile = settingsFile(kEntries);
