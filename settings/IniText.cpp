@@ -34,6 +34,7 @@ namespace {
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 constexpr char16_t kEscapeBase = 0xDC00; // + the byte, for bytes 0x80..0xFF
+// Added lines go into blocks that double in size up to this one.
 constexpr qsizetype kChunkSize = 1 << 20;
 
 bool isEscape(char16_t u) {
@@ -365,7 +366,8 @@ Document::Line Document::addText(std::initializer_list<QStringView> parts) {
     const qsizetype room = text.size() * 3;
     if (added_.empty() || added_.back().bytes.size() - added_.back().used < room) {
         Chunk chunk;
-        chunk.bytes.resize(std::max(kChunkSize, room));
+        const qsizetype last = added_.empty() ? 2048 : added_.back().bytes.size();
+        chunk.bytes.resize(std::max(std::min(kChunkSize, last * 2), room));
         added_.push_back(std::move(chunk));
     }
     Chunk& chunk = added_.back();
@@ -678,7 +680,10 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
         }
     }
 
-    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    qsizetype total = raw_.size() + 2;
+    for (const Chunk& chunk : added_)
+        total += chunk.used;
+    QByteArray buffer(std::min<qsizetype>(1 << 18, total + 4096), Qt::Uninitialized);
     qsizetype used = 0;
     auto flush = [&] {
         const bool ok = used == 0 || sink(buffer.constData(), used);
