@@ -48,6 +48,8 @@ public:
     std::vector<std::pair<QString, QString>> keys() const;
 
     bool changed() const { return changed_; }
+    // The text now is what the file holds.
+    void markSaved() { changed_ = false; }
 
 private:
     // A line of the file (bytes of raw_) or one added or changed since (bytes in added_).

@@ -77,6 +77,16 @@ void checkOthers(const initext::Document& doc, const std::vector<Entry>& before,
 
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Short allocation stacks and a small quarantine: most of a run's time otherwise goes to
+// recording where each string was allocated. A finding replayed by the plain driver shows it all.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=2:quarantine_size_mb=16";
+}
+#endif
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
