@@ -31,15 +31,12 @@ const QChar kCloseBracket(0xFF63); // "｣", byte 0xA3
 class OneLine {
 public:
     explicit OneLine(QStringView text) : view_(text) {
-        for (QChar c : text) {
-            if (c == u'\r' || c == u'\n') {
-                fixed_ = text.toString();
-                fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
-                fixed_.replace(u'\r', u' ');
-                fixed_.replace(u'\n', u' ');
-                view_ = fixed_;
-                break;
-            }
+        if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0) {
+            fixed_ = text.toString();
+            fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            fixed_.replace(u'\r', u' ');
+            fixed_.replace(u'\n', u' ');
+            view_ = fixed_;
         }
     }
     OneLine(const OneLine&) = delete;
@@ -316,17 +313,15 @@ bool replaceFile(const QByteArray& target, const initext::Document& doc, int mod
         }
         ok = named;
     }
-    ok = ok && ::fstat(fd, written) == 0;
-    ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        if (named)
-            ::unlink(temp.constData());
-        return false;
-    }
-    syncDirectory(dir);
-    return true;
+    if (!ok && named)
+        ::unlink(temp.constData());
+    ok = ok && ::fstat(fd, written) == 0; // after the rename, which may change the times
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        syncDirectory(dir);
+    return ok;
 }
 
 // For a file the user may write in a folder the user may not: the new text, made whole in
@@ -398,7 +393,8 @@ struct TIniStore::Session {
     off_t size = 0;
     timespec modified{};
     timespec changed{};
-    quint64 digest = 0;
+    quint64 digest = 0;  // of the bytes written; for a file read, doc's source is compared
+    bool read_ = false;  // doc was parsed from the file as it stands, not saved since
     bool recent = false; // times too near the moment they were taken to trust alone
 
     void noteFile(const struct stat& st, quint64 hash) {
@@ -475,9 +471,8 @@ struct TIniStore::Session {
         if (!ok)
             return;
         bytes.truncate(got);
-        ContentHash hash;
-        hash.add(bytes.constData(), bytes.size());
-        noteFile(st, hash.value());
+        noteFile(st, 0);
+        read_ = true;
         doc = initext::Document::parse(std::move(bytes));
     }
 
@@ -507,13 +502,21 @@ struct TIniStore::Session {
             else
                 ::close(fd);
         }
-        ContentHash hash;
-        hash.add(bytes.constData(), bytes.size());
-        if (fd < 0 || hash.value() != digest) {
+        bool same = fd >= 0;
+        if (same && read_) {
+            same = bytes == doc.source();
+        } else if (same) {
+            ContentHash hash;
+            hash.add(bytes.constData(), bytes.size());
+            same = hash.value() == digest;
+        }
+        if (!same) {
             read();
             return;
         }
+        const bool wasRead = read_;
         noteFile(st, digest);
+        read_ = wasRead;
     }
 };
 
@@ -658,6 +661,7 @@ void TIniStore::save(Session& session) const {
         if (ok) {
             session.doc.markSaved();
             session.noteFile(written, hash.value());
+            session.read_ = false;
         }
     }
     if (!ok)
@@ -706,6 +710,10 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
 
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
     const OneLine text(value);
+    if (fence_ == fnNone && initext::valueOf(text.view()) == text.view()) {
+        writeStored(section, key, text.view()); // the common case: stored bare, as it is
+        return;
+    }
     QString wrapped = wrap(text.view());
     // Quoted only when the bare text would not read back as written (outer blanks, or a value
     // that itself starts and ends with a matching quote).

@@ -336,6 +336,38 @@ bool Document::isUtf8(const Line& line) const {
     return line.chunk >= 0 ? line.utf8 : utf8_;
 }
 
+// Whether the bytes read as exactly text; code page 932 is compared as it is read, with no copy.
+bool Document::readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text) const {
+    if (utf8) {
+        decodeInto(scratch_, bytes, n, true);
+        return QStringView(scratch_) == text;
+    }
+    if (text.size() > n || text.size() * 2 < n)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const QChar* t = text.data();
+    const QChar* const end = t + text.size();
+    for (qsizetype i = 0; i < n; ++t) {
+        if (t == end)
+            return false;
+        const unsigned b = p[i];
+        char16_t u;
+        if (b < 0x80) {
+            u = char16_t(b);
+            ++i;
+        } else if (isPair(p, i, n)) {
+            u = pairOf(b, p[i + 1]);
+            i += 2;
+        } else {
+            u = cp932::kSingle[b] != kNone ? cp932::kSingle[b] : char16_t(kEscapeBase + b);
+            ++i;
+        }
+        if (t->unicode() != u)
+            return false;
+    }
+    return t == end;
+}
+
 void Document::decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) const {
     out.resize(size);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
@@ -415,13 +447,18 @@ quint32 Document::hashOf(qint32 group, const Name& name) {
 bool Document::same(const Name& a, const Name& b) {
     if (a.size != b.size)
         return false;
-    for (qsizetype i = 0; i < a.size; ++i) {
-        const char16_t x = a.bytes ? unit(a.bytes[i]) : a.units[i].unicode();
-        const char16_t y = b.bytes ? unit(b.bytes[i]) : b.units[i].unicode();
-        if (folded(x) != folded(y))
-            return false;
-    }
-    return true;
+    auto compare = [n = a.size](auto x, auto y) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (x(i) != y(i) && folded(x(i)) != folded(y(i)))
+                return false;
+        return true;
+    };
+    auto bytes = [](const char* p) { return [p](qsizetype i) { return unit(p[i]); }; };
+    auto units = [](const QChar* p) { return [p](qsizetype i) { return p[i].unicode(); }; };
+    if (a.bytes)
+        return b.bytes ? compare(bytes(a.bytes), bytes(b.bytes))
+                       : compare(bytes(a.bytes), units(b.units));
+    return b.bytes ? compare(units(a.units), bytes(b.bytes)) : compare(units(a.units), units(b.units));
 }
 
 Document::Name Document::textName(QStringView text) {
@@ -742,14 +779,12 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
 }
 
 int Document::sectionIndex(QStringView name) const {
-    if (cursorSection_ > 0) {
-        QString scratch;
-        if (same(nameOf(sections_[size_t(cursorSection_)].header, scratch), textName(name)))
-            return cursorSection_;
-    }
+    if (cursorSection_ > 0 && name == cursorSectionName_)
+        return cursorSection_;
     const int s = lookup(-1, name);
     if (s >= 0) {
         cursorSection_ = s;
+        cursorSectionName_ = name.toString();
         cursorLine_ = -1;
     }
     return s;
@@ -811,8 +846,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
         const char* p = data(line) + line.equals + 1;
         qsizetype n = line.length - line.equals - 1;
         trimAndUnquote(p, n, false);
-        decodeInto(scratch_, p, n, isUtf8(line));
-        if (scratch_ == stored)
+        if (readsAs(p, n, isUtf8(line), stored))
             return;
         // The key keeps its spelling in the file.
         QString spelling;

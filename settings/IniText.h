@@ -50,6 +50,8 @@ public:
     bool changed() const { return changed_; }
     // The text now is what the file holds.
     void markSaved() { changed_ = false; }
+    // The bytes parsed.
+    const QByteArray& source() const { return raw_; }
 
 private:
     // A line of the file (bytes of raw_) or one added or changed since (bytes in added_).
@@ -91,6 +93,7 @@ private:
     const char* data(const Line& line) const;
     bool isUtf8(const Line& line) const;
     void decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) const;
+    bool readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text) const;
     Name nameOf(const Line& line, QString& scratch) const;
     Line addText(std::initializer_list<QStringView> parts);
     const Line& entry(qint32 group, qint32 value) const;
@@ -116,6 +119,7 @@ private:
     // The section and key found last: reads and writes mostly go through a file in order, so
     // the next key is usually on the next line and the index is not needed.
     mutable int cursorSection_ = -1;
+    mutable QString cursorSectionName_; // as it was asked for
     mutable int cursorLine_ = -1;
     mutable QString scratch_;
     QString lineScratch_;
