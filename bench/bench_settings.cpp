@@ -7,16 +7,13 @@
 //   cmake --build build-bench --target bench_settings && build-bench/bench/bench_settings
 
 #include <settings/IniStore.h>
-#include <settings/IniText.h>
 #include <settings/SettingsFile.h>
 
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <minIni.h>
-#include <plain/IniTextPlain.h>
 #include <sys/time.h>
 
 namespace {
@@ -307,98 +304,6 @@ void BM_MinIni_Save(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 5 * n);
 }
 
-// ---- the INI text alone: our open-addressing index against a plain QHash per section
-
-// The file the store writes for sample(n, variant), and the writes that make it.
-QByteArray fileOf(int n, int variant) {
-    const QString path = pathFor("text", n);
-    QFile::remove(path);
-    TIniStore store;
-    store.setFileName(path);
-    saveSettings(store, sample(n, variant));
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct Write {
-    QString section, key, stored;
-};
-
-std::vector<Write> writesOf(int n, int variant) {
-    const SettingsValues v = sample(n, variant);
-    std::vector<Write> w;
-    w.push_back(
-        {QStringLiteral("Form"), QStringLiteral("Position.X"), QString::number(v.position.x())});
-    w.push_back(
-        {QStringLiteral("Form"), QStringLiteral("Position.Y"), QString::number(v.position.y())});
-    for (SettingsList list : kLists) {
-        const QString section = settingsSection(list);
-        const QString key = settingsKey(list);
-        const QStringList items = v.Items(list);
-        w.push_back({section, key + QLatin1String(".Count"), QString::number(items.size())});
-        for (int i = 0; i < items.size(); ++i)
-            w.push_back({section, key + u'.' + QString::number(i), items[i]});
-    }
-    return w;
-}
-
-// Parses the file and reads every key, in the file's order or backwards.
-template <class Doc> void textLoad(benchmark::State& state, bool backwards) {
-    const int n = int(state.range(0));
-    const QByteArray file = fileOf(n, 0);
-    std::vector<Write> keys = writesOf(n, 0);
-    if (backwards)
-        std::reverse(keys.begin(), keys.end());
-    for (auto _ : state) {
-        Doc doc = Doc::parse(file);
-        QString value;
-        qsizetype total = 0;
-        for (const Write& k : keys)
-            if (doc.find(k.section, k.key, &value))
-                total += value.size();
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * 5 * n);
-}
-
-// Parses the file, writes every key with the other variant's values, and writes the text out.
-template <class Doc> void textSave(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const QByteArray file = fileOf(n, 0);
-    const std::vector<Write> writes = writesOf(n, 1);
-    for (auto _ : state) {
-        Doc doc = Doc::parse(file);
-        for (const Write& w : writes)
-            doc.setStored(w.section, w.key, w.stored);
-        qsizetype bytes = 0;
-        doc.write([&](const char*, qsizetype size) {
-            bytes += size;
-            return true;
-        });
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * 5 * n);
-}
-
-void BM_Text_Custom_Load(benchmark::State& state) {
-    textLoad<initext::Document>(state, false);
-}
-void BM_Text_QHash_Load(benchmark::State& state) {
-    textLoad<initext_plain::Document>(state, false);
-}
-void BM_Text_Custom_LoadBackwards(benchmark::State& state) {
-    textLoad<initext::Document>(state, true);
-}
-void BM_Text_QHash_LoadBackwards(benchmark::State& state) {
-    textLoad<initext_plain::Document>(state, true);
-}
-void BM_Text_Custom_Save(benchmark::State& state) {
-    textSave<initext::Document>(state);
-}
-void BM_Text_QHash_Save(benchmark::State& state) {
-    textSave<initext_plain::Document>(state);
-}
-
 } // namespace
 
 BENCHMARK(BM_Store_Load)
@@ -436,15 +341,6 @@ BENCHMARK(BM_QSettings_Save)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MinIni_Save)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-#define TEXT_BENCH(name)                                                                           \
-    BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()
-TEXT_BENCH(BM_Text_Custom_Load);
-TEXT_BENCH(BM_Text_QHash_Load);
-TEXT_BENCH(BM_Text_Custom_LoadBackwards);
-TEXT_BENCH(BM_Text_QHash_LoadBackwards);
-TEXT_BENCH(BM_Text_Custom_Save);
-TEXT_BENCH(BM_Text_QHash_Save);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
