@@ -341,8 +341,9 @@ bool rewriteInPlace(const QByteArray& target, const initext::Document& doc, Cont
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (ok && text.size() > st.st_size) {
         ok = ::posix_fallocate(fd, st.st_size, text.size() - st.st_size) == 0;
-        if (!ok)
-            [[maybe_unused]] const int back = ::ftruncate(fd, st.st_size);
+        if (!ok) {
+            [[maybe_unused]] const int back = ::ftruncate(fd, st.st_size); // the room taken
+        }
     }
     for (qsizetype done = 0; ok && done < text.size();) {
         const ssize_t n =
@@ -655,8 +656,8 @@ void TIniStore::save(Session& session) const {
             else if (ok)
                 ok = rewriteInPlace(target, session.doc, &hash, &written);
         } else {
-            ok = errno == ENOENT &&
-                 replaceFile(target, session.doc, -1, gid_t(-1), &hash, &written);
+            ok =
+                errno == ENOENT && replaceFile(target, session.doc, -1, gid_t(-1), &hash, &written);
         }
         if (ok) {
             session.doc.markSaved();

@@ -15,8 +15,8 @@
 //   save, QHash           0.060 ms    7.09 ms     2895 ms   (8.3x)
 //
 // The QHash design costs far more than the 20% that would pay for the simpler code at 100,000
-// entries, in load and in save alike, so the custom table stays. (The QHash variant was measured
-// from bench/plain, removed once the figures were in.)
+// entries, in load and in save alike, so the custom table stays. (The QHash variant and its
+// benchmark cases are in commit b9d5c2d, bench/plain, removed once the figures were in.)
 #include "IniText.h"
 
 #include "Cp932Table.h"
@@ -458,7 +458,8 @@ bool Document::same(const Name& a, const Name& b) {
     if (a.bytes)
         return b.bytes ? compare(bytes(a.bytes), bytes(b.bytes))
                        : compare(bytes(a.bytes), units(b.units));
-    return b.bytes ? compare(units(a.units), bytes(b.bytes)) : compare(units(a.units), units(b.units));
+    return b.bytes ? compare(units(a.units), bytes(b.bytes))
+                   : compare(units(a.units), units(b.units));
 }
 
 Document::Name Document::textName(QStringView text) {
