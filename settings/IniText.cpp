@@ -835,6 +835,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
         insertName(-1, sections_.back().header, s);
         addLine(s, addText({key, u"=", stored}));
         cursorSection_ = s;
+        cursorSectionName_ = section.toString();
         cursorLine_ = 0;
         changed_ = true;
         return;
