@@ -451,20 +451,24 @@ struct TIniStore::Session {
         qsizetype got = 0;
         bool ok = true;
         for (;;) {
-            if (got == bytes.size()) {
-                // The file grew while it was read.
-                if (bytes.size() >= kMaxFileSize) {
-                    ok = false;
-                    break;
-                }
-                bytes.resize(std::min(kMaxFileSize, bytes.size() * 2 + 4096));
-            }
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            char probe[4096];
+            const bool full = got == bytes.size();
+            // Once the size seen is read, a small read tells the end from a file that grew.
+            const ssize_t n = full ? ::read(fd, probe, sizeof probe)
+                                   : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
                 ok = n == 0;
                 break;
+            }
+            if (full) {
+                if (got + n > kMaxFileSize) {
+                    ok = false;
+                    break;
+                }
+                bytes.resize(std::min(kMaxFileSize, std::max(got * 2, got + n)));
+                std::memcpy(bytes.data() + got, probe, size_t(n));
             }
             got += n;
         }
