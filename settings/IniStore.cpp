@@ -705,8 +705,14 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
     Scope scope(*this);
     const OneLine s(section);
     const OneLine k(key);
+    return readIn(scope.doc(), s.view(), k.view(), def);
+}
+
+// section and key are already one line each.
+QString TIniStore::readIn(const initext::Document& doc, QStringView section, QStringView key,
+                          const QString& def) const {
     QString value;
-    if (scope.doc().find(s.view(), k.view(), &value))
+    if (doc.find(section, key, &value))
         return fence_ == fnNone ? value : unwrap(value).toString();
     if (fence_ == fnNone)
         return def;
@@ -714,9 +720,18 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
 }
 
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
+    Scope scope(*this);
+    const OneLine s(section);
+    const OneLine k(key);
+    writeIn(scope.doc(), s.view(), k.view(), value);
+    scope.commit();
+}
+
+void TIniStore::writeIn(initext::Document& doc, QStringView section, QStringView key,
+                        QStringView value) const {
     const OneLine text(value);
     if (fence_ == fnNone && initext::valueOf(text.view()) == text.view()) {
-        writeStored(section, key, text.view()); // the common case: stored bare, as it is
+        doc.setStored(section, key, text.view()); // the common case: stored bare, as it is
         return;
     }
     QString wrapped = wrap(text.view());
@@ -724,7 +739,7 @@ void TIniStore::writeText(QStringView section, QStringView key, QStringView valu
     // that itself starts and ends with a matching quote).
     if (unwrap(initext::valueOf(wrapped)) != text.view())
         wrapped = u'"' + wrapped + u'"';
-    writeStored(section, key, wrapped);
+    doc.setStored(section, key, wrapped);
 }
 
 int TIniStore::readInt(QStringView section, QStringView key, int def) {
@@ -809,19 +824,21 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int n = std::min(count, present);
     QStringList read;
     read.reserve(std::max(n, 0));
-    EntryKey entry(key);
+    EntryKey entry(k.view());
     const QString none;
     for (int i = 0; i < n; ++i)
-        read.append(readText(section, entry(i), i < list.size() ? list.at(i) : none));
+        read.append(readIn(scope.doc(), s.view(), entry(i), i < list.size() ? list.at(i) : none));
     list = std::move(read);
 }
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
     Scope scope(*this);
     writeInt(section, key + QLatin1String(".Count"), int(list.size()));
-    EntryKey entry(key);
+    const OneLine s(section);
+    const OneLine k(key);
+    EntryKey entry(k.view());
     for (int i = 0; i < list.size(); ++i)
-        writeText(section, entry(i), list.at(i));
+        writeIn(scope.doc(), s.view(), entry(i), list.at(i));
     scope.commit();
 }
 

@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+namespace initext {
+class Document;
+}
+
 class TIniStore : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +80,10 @@ private:
     QStringView unwrap(QStringView text) const;
     QString readText(QStringView section, QStringView key, const QString& def);
     void writeText(QStringView section, QStringView key, QStringView value);
+    QString readIn(const initext::Document& doc, QStringView section, QStringView key,
+                   const QString& def) const;
+    void writeIn(initext::Document& doc, QStringView section, QStringView key,
+                 QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
     void writeStored(QStringView section, QStringView key, QStringView stored);
