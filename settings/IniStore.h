@@ -53,7 +53,8 @@ public:
     // file as it was and ends the update all the same. What was read or saved last is kept and
     // used again while the file's identity, size and times (and, when those are too recent to
     // tell, its bytes) show that the file still holds it; a change made by anyone else is read.
-    // A save never blocks on, writes into or replaces anything but a regular file: see save().
+    // A save never blocks on, writes into or replaces anything but a regular file (IniStore.cpp
+    // tells how it saves each kind of file).
     void BeginUpdate();
     void EndUpdate();
     void CancelUpdate();
