@@ -263,33 +263,34 @@ void syncDirectory(const QByteArray& dir) {
     }
 }
 
-// The new text goes to a file of its own in the folder, unnamed while it is written (O_TMPFILE)
-// where the file system allows, is flushed to the disk, and is renamed over the old file, so the
-// folder holds the whole old or the whole new file at every moment. mode < 0: a new file.
-bool replaceFile(const QByteArray& target, const initext::Document& doc, int mode, gid_t group,
-                 ContentHash* hash, struct stat* written) {
+enum class Replaced { Done, Failed, NoUnnamed };
+
+Replaced replaceOnce(const QByteArray& target, const initext::Document& doc, int mode, gid_t group,
+                     bool unnamed, ContentHash* hash, struct stat* written) {
     const QByteArray dir = directoryOf(target);
     const QByteArray base = baseNameOf(target);
-    removeLeftovers(dir, base);
     QByteArray temp;
     bool named = false;
-    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return false;
-    if (fd < 0) {
-        // No unnamed files here: a named one, which a crash may leave for the next save.
+    int fd = -1;
+    if (unnamed) {
+        fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) ? Replaced::NoUnnamed
+                                                                               : Replaced::Failed;
+    } else {
         for (int tries = 0; fd < 0 && tries < 16; ++tries) {
             temp = tempName(dir, base);
             fd = ::open(temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
-                return false;
+                return Replaced::Failed;
         }
         if (fd < 0)
-            return false;
+            return Replaced::Failed;
         named = true;
     }
+    ContentHash digest;
     bool ok = doc.write([&](const char* data, qsizetype size) {
-        hash->add(data, size);
+        digest.add(data, size);
         return writeAll(fd, data, size);
     }) && ::fsync(fd) == 0;
     if (ok && mode >= 0) {
@@ -311,7 +312,10 @@ bool replaceFile(const QByteArray& target, const initext::Document& doc, int mod
             if (errno != EEXIST)
                 break;
         }
-        ok = named;
+        if (!named) {
+            ::close(fd);
+            return Replaced::NoUnnamed; // no way to name it here (no /proc): a named file, then
+        }
     }
     if (ok)
         ok = ::rename(temp.constData(), target.constData()) == 0;
@@ -319,9 +323,25 @@ bool replaceFile(const QByteArray& target, const initext::Document& doc, int mod
         ::unlink(temp.constData());
     ok = ok && ::fstat(fd, written) == 0; // after the rename, which may change the times
     ok = (::close(fd) == 0) && ok;
-    if (ok)
-        syncDirectory(dir);
-    return ok;
+    if (!ok)
+        return Replaced::Failed;
+    syncDirectory(dir);
+    *hash = digest;
+    return Replaced::Done;
+}
+
+// The new text goes to a file of its own in the folder, unnamed while it is written (O_TMPFILE)
+// where the system allows, else named, is flushed to the disk, and is renamed over the old file,
+// so the folder holds the whole old or the whole new file at every moment. A crash leaves a name
+// only between naming the finished file and the rename; the next save removes it. mode < 0: a
+// new file.
+bool replaceFile(const QByteArray& target, const initext::Document& doc, int mode, gid_t group,
+                 ContentHash* hash, struct stat* written) {
+    removeLeftovers(directoryOf(target), baseNameOf(target));
+    Replaced r = replaceOnce(target, doc, mode, group, true, hash, written);
+    if (r == Replaced::NoUnnamed)
+        r = replaceOnce(target, doc, mode, group, false, hash, written);
+    return r == Replaced::Done;
 }
 
 // For a file the user may write in a folder the user may not: the new text, made whole in
