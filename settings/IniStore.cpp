@@ -501,6 +501,31 @@ struct TIniStore::Session {
         doc = initext::Document::parse(std::move(bytes));
     }
 
+    // Whether the open file's bytes are those doc was read from, or those last written; read in
+    // blocks, never held whole.
+    bool holds(int fd) const {
+        const QByteArray& source = doc.source();
+        QByteArray block(1 << 16, Qt::Uninitialized);
+        ContentHash hash;
+        qint64 at = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (read_ && (at + n > source.size() ||
+                          std::memcmp(source.constData() + at, block.constData(), size_t(n))))
+                return false;
+            if (!read_)
+                hash.add(block.constData(), n);
+            at += n;
+        }
+        return read_ ? at == source.size() : hash.value() == digest;
+    }
+
     // Whether the file at path still holds doc: unchanged identity and times, and for times too
     // recent to tell, unchanged bytes. Otherwise reads it again.
     void refresh() {
@@ -519,22 +544,9 @@ struct TIniStore::Session {
         if (!recent)
             return;
         const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        QByteArray bytes;
-        if (fd >= 0) {
-            QFile file;
-            if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-                bytes = file.read(size + 1);
-            else
-                ::close(fd);
-        }
-        bool same = fd >= 0;
-        if (same && read_) {
-            same = bytes == doc.source();
-        } else if (same) {
-            ContentHash hash;
-            hash.add(bytes.constData(), bytes.size());
-            same = hash.value() == digest;
-        }
+        const bool same = fd >= 0 && holds(fd);
+        if (fd >= 0)
+            ::close(fd);
         if (!same) {
             read();
             return;
