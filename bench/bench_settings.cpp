@@ -65,12 +65,18 @@ void checkLoaded(benchmark::State& state, const SettingsValues& v, int n) {
 
 // ---- our store
 
+// A program that starts: a new store reads the file.
 void BM_Store_Load(benchmark::State& state) {
     const int n = int(state.range(0));
-    TIniStore store;
-    store.setFileName(pathFor("store-load", n));
-    saveSettings(store, sample(n, 0));
+    const QString path = pathFor("store-load", n);
+    {
+        TIniStore store;
+        store.setFileName(path);
+        saveSettings(store, sample(n, 0));
+    }
     for (auto _ : state) {
+        TIniStore store;
+        store.setFileName(path);
         SettingsValues v;
         loadSettings(store, v);
         state.PauseTiming();
@@ -89,6 +95,36 @@ void BM_Store_Save(benchmark::State& state) {
     int k = 0;
     for (auto _ : state)
         saveSettings(store, variants[++k % 2]);
+    state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+// The window's close: the settings loaded at start are saved, with one list entry changed
+// (argument 1) or nothing changed (0). The file was written moments before, so the store checks
+// its bytes, not only its times, before it trusts what it read.
+void BM_Store_Close(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool change = state.range(1) != 0;
+    const QString path = pathFor("store-close", n);
+    {
+        TIniStore store;
+        store.setFileName(path);
+        saveSettings(store, sample(n, 0));
+    }
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TIniStore store;
+        store.setFileName(path);
+        SettingsValues v;
+        loadSettings(store, v);
+        if (change) {
+            QStringList items = v.Items(SettingsList::Url);
+            items[n / 2] = QStringLiteral("changed %1").arg(++k);
+            v.setItems(SettingsList::Url, items);
+        }
+        state.ResumeTiming();
+        saveSettings(store, v);
+    }
     state.SetItemsProcessed(state.iterations() * 5 * n);
 }
 
@@ -287,6 +323,15 @@ BENCHMARK(BM_Store_Save)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Store_Close)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_QSettings_Save)

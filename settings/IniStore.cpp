@@ -5,10 +5,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +31,12 @@ const QChar kCloseBracket(0xFF63); // "｣", byte 0xA3
 class OneLine {
 public:
     explicit OneLine(QStringView text) : view_(text) {
-        for (QChar c : text) {
-            if (c == u'\r' || c == u'\n') {
-                fixed_ = text.toString();
-                fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
-                fixed_.replace(u'\r', u' ');
-                fixed_.replace(u'\n', u' ');
-                view_ = fixed_;
-                break;
-            }
+        if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0) {
+            fixed_ = text.toString();
+            fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            fixed_.replace(u'\r', u' ');
+            fixed_.replace(u'\n', u' ');
+            view_ = fixed_;
         }
     }
     OneLine(const OneLine&) = delete;
@@ -136,87 +138,436 @@ bool writeAll(int fd, const char* p, qsizetype left) {
     return true;
 }
 
-// Replaces the file in one step: the new text goes to a temporary file beside it, is flushed to
-// the disk and then renamed over the old file, so a failure at any point leaves the old file
-// whole.
-bool replaceFile(const QString& path, const initext::Document& doc) {
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        target = info.canonicalFilePath(); // keep the link, replace what it points to
-    const QByteArray name = QFile::encodeName(target);
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : name.left(std::max<qsizetype>(slash, 1));
-    QByteArray temp = name.left(slash + 1) + '.' + name.mid(slash + 1) + ".XXXXXX";
-
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    mode_t mode;
-    struct stat st;
-    if (::stat(name.constData(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+// A 64-bit digest of the file's bytes, fed piece by piece: it tells whether a file whose size
+// and times did not change still holds what was read or written.
+class ContentHash {
+public:
+    void add(const char* p, qsizetype n) {
+        length_ += quint64(n);
+        while (n > 0 && filled_ > 0) {
+            addByte(uchar(*p++));
+            --n;
+        }
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        while (n-- > 0)
+            addByte(uchar(*p++));
     }
-    bool ok = doc.write([fd](const char* data, qsizetype size) {
+    quint64 value() const {
+        quint64 h = h_;
+        h ^= (tail_ | (quint64(filled_) << 56)) * 0x9E3779B97F4A7C15ull;
+        h ^= length_;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h;
+    }
+
+private:
+    void addByte(uchar b) {
+        tail_ |= quint64(b) << (8 * filled_);
+        if (++filled_ == 8) {
+            mix(tail_);
+            tail_ = 0;
+            filled_ = 0;
+        }
+    }
+    void mix(quint64 word) {
+        h_ = (h_ ^ word) * 0xFF51AFD7ED558CCDull;
+        h_ ^= h_ >> 29;
+    }
+    quint64 h_ = 0x243F6A8885A308D3ull;
+    quint64 tail_ = 0;
+    quint64 length_ = 0;
+    int filled_ = 0;
+};
+
+QByteArray bytesOf(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray directoryOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return path.left(std::max<qsizetype>(slash, 1));
+}
+
+QByteArray baseNameOf(const QByteArray& path) {
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// The file a chain of symbolic links ends at (which may not exist), or path itself.
+QByteArray followLinks(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray target(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size())
+            return path;
+        target.truncate(n);
+        path = target.startsWith('/') ? target : directoryOf(path) + '/' + target;
+    }
+    return path;
+}
+
+bool canWrite(const QByteArray& path, int mode) {
+    return ::faccessat(AT_FDCWD, path.constData(), mode, AT_EACCESS) == 0;
+}
+
+// Names of the store's own unfinished saves: "." + the file's name + kTempTag + six letters or
+// digits. Only a crash between linking one in and renaming it over the file leaves one behind.
+const QByteArray kTempTag = QByteArrayLiteral(".mirelo-save-");
+constexpr int kTempLetters = 6;
+
+QByteArray tempName(const QByteArray& dir, const QByteArray& base) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = dir + "/." + base + kTempTag;
+    for (int i = 0; i < kTempLetters; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+// Removes what an earlier save of this file left behind when the program was killed: regular
+// files of this user with exactly such a name, and nothing else.
+void removeLeftovers(const QByteArray& dir, const QByteArray& base) {
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    const QByteArray prefix = '.' + base + kTempTag;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.size() != prefix.size() + kTempLetters || !name.startsWith(prefix))
+            continue;
+        const QByteArray tail = name.mid(prefix.size());
+        if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(uchar(c)); }))
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(d), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlinkat(::dirfd(d), name.constData(), 0);
+    }
+    ::closedir(d);
+}
+
+void syncDirectory(const QByteArray& dir) {
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd); // makes the rename itself durable; the new file is complete either way
+        ::close(fd);
+    }
+}
+
+enum class Replaced { Done, Failed, NoUnnamed };
+
+Replaced replaceOnce(const QByteArray& target, const initext::Document& doc, int mode, gid_t group,
+                     bool unnamed, ContentHash* hash, struct stat* written) {
+    const QByteArray dir = directoryOf(target);
+    const QByteArray base = baseNameOf(target);
+    QByteArray temp;
+    bool named = false;
+    int fd = -1;
+    if (unnamed) {
+        fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) ? Replaced::NoUnnamed
+                                                                               : Replaced::Failed;
+    } else {
+        for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+            temp = tempName(dir, base);
+            fd = ::open(temp.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return Replaced::Failed;
+        }
+        if (fd < 0)
+            return Replaced::Failed;
+        named = true;
+    }
+    ContentHash digest;
+    bool ok = doc.write([&](const char* data, qsizetype size) {
+        digest.add(data, size);
         return writeAll(fd, data, size);
     }) && ::fsync(fd) == 0;
+    if (ok && mode >= 0) {
+        // The old file's mode, and its group where the user may give it.
+        [[maybe_unused]] const int grouped = ::fchown(fd, uid_t(-1), group);
+        ok = ::fchmod(fd, mode_t(mode)) == 0;
+    }
+    if (ok && !named) {
+        // Give it a name only now, complete: a crash before the rename below leaves this name.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int tries = 0; tries < 16; ++tries) {
+            temp = tempName(dir, base);
+            if (::linkat(fd, "", AT_FDCWD, temp.constData(), AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(),
+                         AT_SYMLINK_FOLLOW) == 0) {
+                named = true;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        if (!named) {
+            ::close(fd);
+            return Replaced::NoUnnamed; // no way to name it here (no /proc): a named file, then
+        }
+    }
     if (ok)
-        ::fchmod(fd, mode); // a failure here only leaves the file private to its owner
+        ok = ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok && named)
+        ::unlink(temp.constData());
+    ok = ok && ::fstat(fd, written) == 0; // after the rename, which may change the times
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        return Replaced::Failed;
+    syncDirectory(dir);
+    *hash = digest;
+    return Replaced::Done;
+}
+
+// The new text goes to a file of its own in the folder, unnamed while it is written (O_TMPFILE)
+// where the system allows, else named, is flushed to the disk, and is renamed over the old file,
+// so the folder holds the whole old or the whole new file at every moment. A crash leaves a name
+// only between naming the finished file and the rename; the next save removes it. mode < 0: a
+// new file.
+bool replaceFile(const QByteArray& target, const initext::Document& doc, int mode, gid_t group,
+                 ContentHash* hash, struct stat* written) {
+    removeLeftovers(directoryOf(target), baseNameOf(target));
+    Replaced r = replaceOnce(target, doc, mode, group, true, hash, written);
+    if (r == Replaced::NoUnnamed)
+        r = replaceOnce(target, doc, mode, group, false, hash, written);
+    return r == Replaced::Done;
+}
+
+// For a file the user may write in a folder the user may not: the new text, made whole in
+// memory first, over the old one. Room for it is taken before the first byte is changed, so a
+// full disk leaves the old text as it was.
+bool rewriteInPlace(const QByteArray& target, const initext::Document& doc, ContentHash* hash,
+                    struct stat* written) {
+    QByteArray text;
+    doc.write([&](const char* data, qsizetype size) {
+        text.append(data, size);
+        return true;
+    });
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && text.size() > st.st_size) {
+        ok = ::posix_fallocate(fd, st.st_size, text.size() - st.st_size) == 0;
+        if (!ok) {
+            [[maybe_unused]] const int back = ::ftruncate(fd, st.st_size); // the room taken
+        }
+    }
+    for (qsizetype done = 0; ok && done < text.size();) {
+        const ssize_t n =
+            ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n;
+    }
+    ok = ok && ::ftruncate(fd, text.size()) == 0 && ::fsync(fd) == 0 && ::fstat(fd, written) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
-        ok = ::rename(temp.constData(), name.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd); // makes the rename itself durable; the new file is complete either way
-        ::close(dirFd);
-    }
-    return true;
+        hash->add(text.constData(), text.size());
+    return ok;
+}
+
+timespec now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+// A file changed within this long before its times were taken may change again without its
+// times showing it (they advance in ticks, on some file systems of seconds).
+constexpr qint64 kTimeGrainNs = qint64(2) * 1000 * 1000 * 1000;
+
+qint64 nanoseconds(const timespec& t) {
+    return qint64(t.tv_sec) * 1000 * 1000 * 1000 + t.tv_nsec;
 }
 
 } // namespace
 
+// What the store last read or wrote at its file's name, with what tells whether the file still
+// holds it.
 struct TIniStore::Session {
+    enum Kind {
+        Missing,    // nothing there: the defaults; a save creates the file
+        Regular,    // a regular file, read whole
+        NotAFile,   // a folder, FIFO, socket or device: never opened, never written
+        Unreadable, // a file that could not be read or is too large: never replaced
+    };
     QString path;
     initext::Document doc;
-    // The file exists but could not be read: writing would throw away whatever it holds.
-    bool unreadable = false;
+    Kind kind = Missing;
+    // The file's identity and times, and a digest of its bytes.
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+    quint64 digest = 0;  // of the bytes written; for a file read, doc's source is compared
+    bool read_ = false;  // doc was parsed from the file as it stands, not saved since
+    bool recent = false; // times too near the moment they were taken to trust alone
 
-    explicit Session(const QString& p) : path(p) {
-        if (!QFileInfo::exists(path))
-            return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize) {
-            unreadable = true;
+    void noteFile(const struct stat& st, quint64 hash) {
+        kind = Regular;
+        device = st.st_dev;
+        inode = st.st_ino;
+        size = st.st_size;
+        modified = st.st_mtim;
+        changed = st.st_ctim;
+        digest = hash;
+        const qint64 latest = std::max(nanoseconds(modified), nanoseconds(changed));
+        recent = latest >= nanoseconds(now()) - kTimeGrainNs;
+    }
+    bool sameFile(const struct stat& st) const {
+        return kind == Regular && S_ISREG(st.st_mode) && st.st_dev == device &&
+               st.st_ino == inode && st.st_size == size &&
+               nanoseconds(st.st_mtim) == nanoseconds(modified) &&
+               nanoseconds(st.st_ctim) == nanoseconds(changed);
+    }
+
+    // Reads what stands at path now. A folder, FIFO, socket or device is never opened, so
+    // nothing blocks and nothing endless is read.
+    void read(const struct stat* known = nullptr) {
+        doc = initext::Document();
+        const QByteArray name = bytesOf(path);
+        struct stat st;
+        if (known) {
+            st = *known;
+        } else if (::stat(name.constData(), &st) != 0) {
+            kind = (errno == ENOENT || errno == ENOTDIR) ? Missing : Unreadable;
             return;
         }
-        QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            unreadable = true;
+        if (!S_ISREG(st.st_mode)) {
+            kind = NotAFile;
             return;
         }
+        kind = Unreadable;
+        if (st.st_size > kMaxFileSize)
+            return;
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                kind = Missing;
+            return;
+        }
+        // What was opened is what was looked at, still a regular file.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+            kind = S_ISREG(st.st_mode) ? Unreadable : NotAFile;
+            ::close(fd);
+            return;
+        }
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype got = 0;
+        bool ok = true;
+        for (;;) {
+            char probe[4096];
+            const bool full = got == bytes.size();
+            // Once the size seen is read, a small read tells the end from a file that grew.
+            const ssize_t n = full ? ::read(fd, probe, sizeof probe)
+                                   : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            if (full) {
+                if (got + n > kMaxFileSize) {
+                    ok = false;
+                    break;
+                }
+                bytes.resize(std::min(kMaxFileSize, std::max(got * 2, got + n)));
+                std::memcpy(bytes.data() + got, probe, size_t(n));
+            }
+            got += n;
+        }
+        ::close(fd);
+        if (!ok)
+            return;
+        bytes.truncate(got);
+        noteFile(st, 0);
+        read_ = true;
         doc = initext::Document::parse(std::move(bytes));
+    }
+
+    // Whether the open file's bytes are those doc was read from, or those last written; read in
+    // blocks, never held whole.
+    bool holds(int fd) const {
+        const QByteArray& source = doc.source();
+        QByteArray block(1 << 16, Qt::Uninitialized);
+        ContentHash hash;
+        qint64 at = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            if (read_ && (at + n > source.size() ||
+                          std::memcmp(source.constData() + at, block.constData(), size_t(n))))
+                return false;
+            if (!read_)
+                hash.add(block.constData(), n);
+            at += n;
+        }
+        return read_ ? at == source.size() : hash.value() == digest;
+    }
+
+    // Whether the file at path still holds doc: unchanged identity and times, and for times too
+    // recent to tell, unchanged bytes. Otherwise reads it again.
+    void refresh() {
+        const QByteArray name = bytesOf(path);
+        struct stat st;
+        if (::stat(name.constData(), &st) != 0) {
+            if (kind == Missing && (errno == ENOENT || errno == ENOTDIR))
+                return;
+            read();
+            return;
+        }
+        if (!sameFile(st)) {
+            read(&st);
+            return;
+        }
+        if (!recent)
+            return;
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const bool same = fd >= 0 && holds(fd);
+        if (fd >= 0)
+            ::close(fd);
+        if (!same) {
+            read();
+            return;
+        }
+        const bool wasRead = read_;
+        noteFile(st, digest);
+        read_ = wasRead;
     }
 };
 
-// One operation's view of the file: the open update's copy, or else a copy read for this
+// One operation's view of the file: the open update's copy, or else one taken for this
 // operation alone and written back by commit().
 class TIniStore::Scope {
 public:
     explicit Scope(TIniStore& store) : store_(store), own_(!store.session_) {
         if (own_)
-            store_.session_ = std::make_unique<Session>(store_.fullPath_);
+            store_.session_ = store_.takeSession();
     }
     ~Scope() {
         if (own_)
-            store_.session_.reset();
+            store_.keepSession(std::move(store_.session_));
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -287,24 +638,70 @@ void TIniStore::Loaded() {
         setFileName(DefaultFileName(QCoreApplication::applicationFilePath()));
 }
 
+std::unique_ptr<TIniStore::Session> TIniStore::takeSession() {
+    std::unique_ptr<Session> session = std::move(cache_);
+    if (session && session->path == fullPath_) {
+        session->refresh();
+    } else {
+        session = std::make_unique<Session>();
+        session->path = fullPath_;
+        session->read();
+    }
+    return session;
+}
+
+void TIniStore::keepSession(std::unique_ptr<Session> session) {
+    // A copy with changes that never reached the file is not what the file holds.
+    if (session && !session->doc.changed())
+        cache_ = std::move(session);
+}
+
 void TIniStore::BeginUpdate() {
     if (session_)
         throw std::logic_error("TIniStore: an update is already open");
-    session_ = std::make_unique<Session>(fullPath_);
+    session_ = takeSession();
 }
 
 void TIniStore::EndUpdate() {
-    const std::unique_ptr<Session> session = std::move(session_);
+    std::unique_ptr<Session> session = std::move(session_);
     if (session && session->doc.changed())
         save(*session);
+    keepSession(std::move(session));
 }
 
 void TIniStore::CancelUpdate() {
-    session_.reset();
+    keepSession(std::move(session_));
 }
 
-void TIniStore::save(const Session& session) const {
-    if (session.unreadable || !replaceFile(session.path, session.doc))
+// By what stands at the file's name: a regular file (through any symbolic links) is replaced in
+// one step when its folder may be written, else written over in place; a file the user may not
+// write, or one with no write bit at all, is left as it is; so is anything that is not a file.
+void TIniStore::save(Session& session) const {
+    bool ok = session.kind == Session::Missing || session.kind == Session::Regular;
+    if (ok) {
+        const QByteArray target = followLinks(bytesOf(session.path));
+        const QByteArray dir = directoryOf(target);
+        ContentHash hash;
+        struct stat st;
+        struct stat written;
+        if (::stat(target.constData(), &st) == 0) {
+            ok = S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 && canWrite(target, W_OK);
+            if (ok && canWrite(dir, W_OK | X_OK))
+                ok = replaceFile(target, session.doc, int(st.st_mode & 07777), st.st_gid, &hash,
+                                 &written);
+            else if (ok)
+                ok = rewriteInPlace(target, session.doc, &hash, &written);
+        } else {
+            ok =
+                errno == ENOENT && replaceFile(target, session.doc, -1, gid_t(-1), &hash, &written);
+        }
+        if (ok) {
+            session.doc.markSaved();
+            session.noteFile(written, hash.value());
+            session.read_ = false;
+        }
+    }
+    if (!ok)
         throw EIniStoreError((session.path + QStringLiteral(" に書き込めません")).toStdString());
 }
 
@@ -340,8 +737,14 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
     Scope scope(*this);
     const OneLine s(section);
     const OneLine k(key);
+    return readIn(scope.doc(), s.view(), k.view(), def);
+}
+
+// section and key are already one line each.
+QString TIniStore::readIn(const initext::Document& doc, QStringView section, QStringView key,
+                          const QString& def) const {
     QString value;
-    if (scope.doc().find(s.view(), k.view(), &value))
+    if (doc.find(section, key, &value))
         return fence_ == fnNone ? value : unwrap(value).toString();
     if (fence_ == fnNone)
         return def;
@@ -349,13 +752,26 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
 }
 
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
+    Scope scope(*this);
+    const OneLine s(section);
+    const OneLine k(key);
+    writeIn(scope.doc(), s.view(), k.view(), value);
+    scope.commit();
+}
+
+void TIniStore::writeIn(initext::Document& doc, QStringView section, QStringView key,
+                        QStringView value) const {
     const OneLine text(value);
+    if (fence_ == fnNone && initext::valueOf(text.view()) == text.view()) {
+        doc.setStored(section, key, text.view()); // the common case: stored bare, as it is
+        return;
+    }
     QString wrapped = wrap(text.view());
     // Quoted only when the bare text would not read back as written (outer blanks, or a value
     // that itself starts and ends with a matching quote).
     if (unwrap(initext::valueOf(wrapped)) != text.view())
         wrapped = u'"' + wrapped + u'"';
-    writeStored(section, key, wrapped);
+    doc.setStored(section, key, wrapped);
 }
 
 int TIniStore::readInt(QStringView section, QStringView key, int def) {
@@ -440,19 +856,21 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int n = std::min(count, present);
     QStringList read;
     read.reserve(std::max(n, 0));
-    EntryKey entry(key);
+    EntryKey entry(k.view());
     const QString none;
     for (int i = 0; i < n; ++i)
-        read.append(readText(section, entry(i), i < list.size() ? list.at(i) : none));
+        read.append(readIn(scope.doc(), s.view(), entry(i), i < list.size() ? list.at(i) : none));
     list = std::move(read);
 }
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
     Scope scope(*this);
     writeInt(section, key + QLatin1String(".Count"), int(list.size()));
-    EntryKey entry(key);
+    const OneLine s(section);
+    const OneLine k(key);
+    EntryKey entry(k.view());
     for (int i = 0; i < list.size(); ++i)
-        writeText(section, entry(i), list.at(i));
+        writeIn(scope.doc(), s.view(), entry(i), list.at(i));
     scope.commit();
 }
 

@@ -20,6 +20,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+namespace initext {
+class Document;
+}
+
 class TIniStore : public QObject {
     Q_OBJECT
 public:
@@ -43,10 +47,14 @@ public:
     // lowered and a leading a-z is raised.
     static QString DefaultFileName(const QString& programPath);
 
-    // Outside an update every operation goes to the file: reads read it, writes replace it.
+    // Outside an update every operation goes to the file: reads read it, writes save it.
     // Between BeginUpdate and EndUpdate the file is read once, the operations work on that
-    // copy, and EndUpdate replaces the file in one atomic step when anything changed. An
-    // exception from EndUpdate leaves the file as it was and ends the update all the same.
+    // copy, and EndUpdate saves it when anything changed. An exception from EndUpdate leaves the
+    // file as it was and ends the update all the same. What was read or saved last is kept and
+    // used again while the file's identity, size and times (and, when those are too recent to
+    // tell, its bytes) show that the file still holds it; a change made by anyone else is read.
+    // A save never blocks on, writes into or replaces anything but a regular file (IniStore.cpp
+    // tells how it saves each kind of file).
     void BeginUpdate();
     void EndUpdate();
     void CancelUpdate();
@@ -73,12 +81,20 @@ private:
     QStringView unwrap(QStringView text) const;
     QString readText(QStringView section, QStringView key, const QString& def);
     void writeText(QStringView section, QStringView key, QStringView value);
+    QString readIn(const initext::Document& doc, QStringView section, QStringView key,
+                   const QString& def) const;
+    void writeIn(initext::Document& doc, QStringView section, QStringView key,
+                 QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
     void writeStored(QStringView section, QStringView key, QStringView stored);
-    void save(const Session& session) const;
+    std::unique_ptr<Session> takeSession();
+    void keepSession(std::unique_ptr<Session> session);
+    void save(Session& session) const;
 
     std::unique_ptr<Session> session_;
+    // What the last update or operation read or wrote, reused while the file still holds it.
+    std::unique_ptr<Session> cache_;
     TIniStoreDefaultDir defaultDir_ = ddApplication;
     QString fileName_;
     TIniStoreFence fence_ = fnNone;

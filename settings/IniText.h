@@ -5,12 +5,17 @@
 // only the lines it must: every other line is written back byte for byte.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace initext {
+
+// Code page 932 as the file reads it: bytes that do not decode read as U+DC80..U+DCFF.
+QString decodeCodePage932(QByteArrayView bytes);
 
 // Blanks are spaces and tabs.
 QStringView trimBlanks(QStringView s);
@@ -19,13 +24,15 @@ QStringView trimBlanks(QStringView s);
 QStringView valueOf(QStringView stored);
 
 // The file is code page 932, or UTF-8 when it starts with a byte-order mark. Bytes that do not
-// decode read as U+DC80..U+DCFF (one per byte) and are written back as the same bytes.
+// decode read as U+DC80..U+DCFF (one per byte). A line that changes encoding when the file does
+// keeps its text exactly: such a byte is carried as itself where it still reads so, and in UTF-8
+// as its unit's three bytes otherwise; a file that code page 932 cannot hold so is UTF-8.
 class Document {
 public:
     static Document parse(QByteArray file);
-    // Hands the file to write to sink piece by piece, stopping when sink returns false: code
-    // page 932 when every line fits it unchanged, else UTF-8 with a byte-order mark; every line
-    // ends in CRLF.
+    // Hands the file to write to sink in large blocks, stopping when sink returns false: code
+    // page 932 when every line reads back the same in it, else UTF-8 with a byte-order mark;
+    // every line ends in CRLF.
     bool write(const std::function<bool(const char* data, qsizetype size)>& sink) const;
 
     // The value of the first matching key in the first matching section.
@@ -37,7 +44,14 @@ public:
     // leading zeros), or -1.
     int lastListIndex(QStringView section, QStringView listKey) const;
 
+    // Every section and key that find() reaches, in file order, as the file spells them.
+    std::vector<std::pair<QString, QString>> keys() const;
+
     bool changed() const { return changed_; }
+    // The text now is what the file holds.
+    void markSaved() { changed_ = false; }
+    // The bytes parsed.
+    const QByteArray& source() const { return raw_; }
 
 private:
     // A line of the file (bytes of raw_) or one added or changed since (bytes in added_).
@@ -79,7 +93,7 @@ private:
     const char* data(const Line& line) const;
     bool isUtf8(const Line& line) const;
     void decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) const;
-    QString lineText(const Line& line) const;
+    bool readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text) const;
     Name nameOf(const Line& line, QString& scratch) const;
     Line addText(std::initializer_list<QStringView> parts);
     const Line& entry(qint32 group, qint32 value) const;
@@ -93,6 +107,7 @@ private:
     void addLine(int section, const Line& line);
     int sectionIndex(QStringView name) const;
     int keyIndex(int section, QStringView key) const;
+    bool rawFitsCodePage() const;
 
     QByteArray raw_;
     bool utf8_ = false; // the file's charset
@@ -104,8 +119,11 @@ private:
     // The section and key found last: reads and writes mostly go through a file in order, so
     // the next key is usually on the next line and the index is not needed.
     mutable int cursorSection_ = -1;
+    mutable QString cursorSectionName_; // as it was asked for
     mutable int cursorLine_ = -1;
     mutable QString scratch_;
+    QString lineScratch_;
+    mutable qint8 rawFits_ = -1; // every line of a UTF-8 file reads back the same in code page 932
 };
 
 } // namespace initext

@@ -4,21 +4,85 @@
 
 #include "Fixtures.h"
 #include <settings/IniStore.h>
+#include <settings/IniText.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <functional>
+#include <grp.h>
+#include <iconv.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 using fixtures::cp932;
 using fixtures::crlf;
+
+constexpr uid_t kNobody = 65534;
+
+// Runs body in a child process as an ordinary user: as root, the child first drops to nobody
+// (root ignores file modes). Returns body's result, or -1 when the child could not drop, or
+// 200 + the signal when it died of one.
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(255);
+        int code = 250;
+        try {
+            code = body();
+        } catch (...) {
+            code = 251;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return -2;
+    if (WIFSIGNALED(status))
+        return 200 + WTERMSIG(status);
+    const int code = WEXITSTATUS(status);
+    return code == 255 ? -1 : code;
+}
+
+// A folder the child's user owns (nobody's when the test runs as root), inside dir.
+QString childFolder(const QTemporaryDir& dir) {
+    const QString folder = dir.filePath(QStringLiteral("user"));
+    QDir().mkpath(folder);
+    if (::geteuid() == 0) {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0711);
+        if (::chown(QFile::encodeName(folder).constData(), kNobody, kNobody) != 0)
+            return {};
+    }
+    return folder;
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
 
 } // namespace
 
@@ -799,6 +863,372 @@ private slots:
             QCOMPARE(QString::fromUtf8(e.what()), path + QStringLiteral(" に書き込めません"));
         }
         QVERIFY(QFileInfo(dir_->filePath("folder/keep")).isFile());
+    }
+
+    // ---- what stands at the file's name
+
+    // Never opened, so a read can neither block nor read without end; a save fails and leaves it.
+    void notAFileReadsAsMissing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("folder") << "folder";
+    }
+    void notAFileReadsAsMissing() {
+        QFETCH(QString, kind);
+        const QByteArray name = QFile::encodeName(path_);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(name.constData(), 0644), 0);
+        else if (kind == "zero")
+            QVERIFY(QFile::link("/dev/zero", path_));
+        else
+            QVERIFY(QDir().mkdir(path_));
+        // In a child, so that a read that blocks is ended instead of holding up the test.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            TIniStore store;
+            store.setFileName(path_);
+            QStringList list{"keep"};
+            store.ReadStrings("S", "L", list);
+            const bool ok = store.ReadString("S", "K", "d") == "d" && list == QStringList{"keep"};
+            ::_exit(ok ? 0 : 1);
+        }
+        QVERIFY(pid > 0);
+        QElapsedTimer clock;
+        clock.start();
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && clock.elapsed() < 1000)
+            QTest::qSleep(10);
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        QVERIFY2(done == pid, "the read did not end within a second");
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        TIniStore store;
+        store.setFileName(path_);
+        QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteString("S", "K", "v"));
+        if (kind == "zero")
+            QCOMPARE(QFileInfo(path_).symLinkTarget(), QStringLiteral("/dev/zero"));
+        if (kind == "folder")
+            QVERIFY(QFileInfo(path_).isDir());
+        if (kind == "fifo")
+            QCOMPARE(QFileInfo(path_).isFile(), false);
+    }
+
+    // File modes, as an ordinary user: a file the user may not write is kept byte for byte and
+    // the save fails; a writable file in a folder the user may not write is saved in place.
+    void fileModes_data() {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("read-only file, writable folder") << 0444 << 0755 << false;
+        QTest::newRow("no write bit at all") << 0400 << 0755 << false;
+        QTest::newRow("writable file, read-only folder: in place") << 0644 << 0555 << true;
+        QTest::newRow("read-only file, read-only folder") << 0444 << 0555 << false;
+    }
+    void fileModes() {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, saved);
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        const QByteArray old = crlf({"; mine", "[S]", "K=1", "Other=x"});
+        const int code = inChild([&] {
+            if (!fixtures::writeFile(path, old) ||
+                ::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) != 0 ||
+                ::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) != 0)
+                return 10;
+            const ino_t inode = inodeOf(path);
+            TIniStore store;
+            store.setFileName(path);
+            bool threw = false;
+            try {
+                store.WriteString("S", "K", "2");
+            } catch (const EIniStoreError& e) {
+                threw = QString::fromUtf8(e.what()) == path + QStringLiteral(" に書き込めません");
+            }
+            const QByteArray now = fixtures::readFile(path);
+            if (modeOf(path) != mode_t(fileMode) || inodeOf(path) != inode)
+                return 11;
+            if (entriesOf(folder) != QStringList{"Mirelo.ini"})
+                return 12;
+            if (saved)
+                return !threw && now == crlf({"; mine", "[S]", "K=2", "Other=x"}) ? 0 : 13;
+            return threw && now == old ? 0 : 14;
+        });
+        if (code == -1)
+            QSKIP("cannot run a child as the user nobody");
+        QCOMPARE(code, 0);
+    }
+
+    // Root may write any file, but a file without a write bit was made read-only on purpose.
+    void noWriteBitIsKeptForEveryUser() {
+        const QByteArray old = crlf({"[S]", "K=1"});
+        put(old);
+        QVERIFY(QFile::setPermissions(path_, QFile::ReadOwner | QFile::ReadGroup));
+        TIniStore store;
+        at(store);
+        QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteString("S", "K", "2"));
+        QCOMPARE(contents(), old);
+        QCOMPARE(modeOf(path_), mode_t(0440));
+    }
+
+    void symlinkIntoReadOnlyFolder() {
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const int code = inChild([&] {
+            const QString real = folder + QStringLiteral("/data/real.ini");
+            const QString link = folder + QStringLiteral("/Mirelo.ini");
+            if (!QDir().mkpath(folder + QStringLiteral("/data")) ||
+                !fixtures::writeFile(real, "[S]\r\nK=1\r\n") ||
+                ::symlink("data/real.ini", QFile::encodeName(link).constData()) != 0 ||
+                ::chmod(QFile::encodeName(folder + QStringLiteral("/data")).constData(), 0555))
+                return 10;
+            TIniStore store;
+            store.setFileName(link);
+            store.WriteInteger("S", "K", 2);
+            if (!QFileInfo(link).isSymLink())
+                return 11;
+            return fixtures::readFile(real) == "[S]\r\nK=2\r\n" ? 0 : 12;
+        });
+        if (code == -1)
+            QSKIP("cannot run a child as the user nobody");
+        QCOMPARE(code, 0);
+    }
+
+    // Saves of a large file killed at random moments, as an ordinary user: the file is always
+    // the whole old or the whole new text, and nothing else stays in the folder.
+    void killDuringSaves() {
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        QStringList a, b;
+        for (int i = 0; i < 20000; ++i) {
+            a << QStringLiteral("<a href=\"http://example.jp/%1\">見本 a</a>").arg(i);
+            b << QStringLiteral("<a href=\"http://example.jp/%1\">見本 b</a>").arg(i);
+        }
+        auto fileOf = [&](const QStringList& list) {
+            QTemporaryDir scratch;
+            TIniStore store;
+            store.setFileName(scratch.filePath(QStringLiteral("x.ini")));
+            store.WriteStrings("S", "L", list);
+            return fixtures::readFile(scratch.filePath(QStringLiteral("x.ini")));
+        };
+        const QByteArray fileA = fileOf(a);
+        const QByteArray fileB = fileOf(b);
+        const int ready = inChild([&] { return fixtures::writeFile(path, fileA) ? 0 : 1; });
+        if (ready == -1)
+            QSKIP("cannot run a child as the user nobody");
+        QCOMPARE(ready, 0);
+        int kills = 0;
+        int leftovers = 0;
+        for (int round = 0; round < 40; ++round) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                                         ::setuid(kNobody) != 0))
+                    ::_exit(1);
+                TIniStore store;
+                store.setFileName(path);
+                for (int k = 0;; ++k)
+                    store.WriteStrings("S", "L", k % 2 ? a : b);
+            }
+            QVERIFY(pid > 0);
+            QTest::qSleep(QRandomGenerator::global()->bounded(5, 80));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFSIGNALED(status));
+            ++kills;
+            const QByteArray now = fixtures::readFile(path);
+            QVERIFY2(now == fileA || now == fileB, "the file is not whole");
+            const QStringList entries = entriesOf(folder);
+            QVERIFY(entries.contains("Mirelo.ini"));
+            // Only a kill between naming the finished text and renaming it leaves that name.
+            QVERIFY(entries.size() <= 2);
+            leftovers += int(entries.size()) - 1;
+        }
+        qInfo("%d kills, %d left a finished text under its own name", kills, leftovers);
+        // The next save removes what a killed one left.
+        const int code = inChild([&] {
+            TIniStore store;
+            store.setFileName(path);
+            store.WriteString("S", "Extra", "1");
+            return entriesOf(folder) == QStringList{"Mirelo.ini"} ? 0 : 1;
+        });
+        QCOMPARE(code, 0);
+    }
+
+    // Another program's files that look like the store's are never removed.
+    void leftoverCleanupTakesOnlyItsOwn() {
+        const QStringList others{".Mirelo.ini.mirelo-save-abc", ".Mirelo.ini.mirelo-save-abcdefg",
+                                 ".Mirelo.ini.backup", ".Other.ini.mirelo-save-abcdef",
+                                 ".Mirelo.ini.mirelo-save-ab_def"};
+        for (const QString& name : others)
+            QVERIFY(fixtures::writeFile(dir_->filePath(name), "keep"));
+        QVERIFY(QDir(dir_->path()).mkdir(".Mirelo.ini.mirelo-save-folder"));
+        QVERIFY(fixtures::writeFile(dir_->filePath(".Mirelo.ini.mirelo-save-A1b2C3"), "mine"));
+        TIniStore store;
+        at(store);
+        store.WriteString("S", "K", "v");
+        QStringList expected = others;
+        expected << ".Mirelo.ini.mirelo-save-folder"
+                 << "Mirelo.ini";
+        expected.sort();
+        QStringList entries = entriesOf(dir_->path());
+        entries.sort();
+        QCOMPARE(entries, expected);
+    }
+
+    // ---- encodings
+
+    // A write that changes the file's encoding changes only the key written: bytes that one
+    // encoding cannot decode read the same in the other.
+    void encodingSwitchKeepsOtherKeys_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("otherSection");
+        QTest::addColumn<QString>("otherKey");
+        QTest::addColumn<QString>("value");
+        const QString emoji = QStringLiteral("顔😀");
+        QTest::newRow("UTF-8, bytes 95 9C, back to code page 932")
+            << QByteArray("\xEF\xBB\xBF[S]\r\nk=\x95\x9C\r\nX=\xF0\x9F\x98\x80\r\n") << "S"
+            << "k"
+            << "x";
+        QTest::newRow("UTF-8, section [81], back to code page 932")
+            << QByteArray("\xEF\xBB\xBF[\x81]\r\na=1\r\n[S]\r\nX=\xF0\x9F\x98\x80\r\n")
+            << QString(QChar(0xDC81)) << "a"
+            << "x";
+        QTest::newRow("code page 932, bytes EF 85 85, to UTF-8")
+            << QByteArray("[S]\r\nk=\xEF\x85\x85\r\n") << "S"
+            << "k" << emoji;
+        QTest::newRow("code page 932, 81 5D in a section name, to UTF-8")
+            << QByteArray("[\x81\x5D]\r\nk=\x81\r\n[S]\r\n") << QStringLiteral("‐") << "k" << emoji;
+        QTest::newRow("code page 932, lone lead byte before an ASCII byte, to UTF-8")
+            << QByteArray("[S]\r\nk=\x81\x7F\xE3\x80\r\n") << "S"
+            << "k" << emoji;
+        QTest::newRow("UTF-8, a first line that would read as a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF\xEF\xEF\xBD\xBB\xEF\xBD\xBF=1\r\n[S]\r\nk=1\r\n"
+                          "X=\xF0\x9F\x98\x80\r\n")
+            << "S"
+            << "k"
+            << "x";
+        QTest::newRow("UTF-8, a lone surrogate's bytes")
+            << QByteArray("\xEF\xBB\xBF[S]\r\nk=\xED\xA0\x80\xB2\r\n") << "S"
+            << "k"
+            << "x";
+    }
+    void encodingSwitchKeepsOtherKeys() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, otherSection);
+        QFETCH(QString, otherKey);
+        QFETCH(QString, value);
+        put(file);
+        TIniStore store;
+        at(store);
+        const QString before = store.ReadString(otherSection, otherKey, "<missing>");
+        QVERIFY(before != "<missing>");
+        store.WriteString("S", "X", value); // replaces the one value that needed UTF-8, if any
+        TIniStore fresh;
+        at(fresh);
+        QCOMPARE(fresh.ReadString(otherSection, otherKey, "<missing>"), before);
+        QCOMPARE(fresh.ReadString("S", "X", "<missing>"), value);
+        // And back again.
+        fresh.WriteString("S", "X", value == "x" ? QStringLiteral("顔😀") : QStringLiteral("x"));
+        TIniStore again;
+        at(again);
+        QCOMPARE(again.ReadString(otherSection, otherKey, "<missing>"), before);
+    }
+
+    // The constant table reads every one- and two-byte sequence as the system's converter does.
+    void codePageTableMatchesTheSystem() {
+        int checked = 0;
+        auto viaIconv = [](const QByteArray& bytes, QString* out) {
+            QByteArray in = bytes;
+            QByteArray buffer(16, '\0');
+            iconv_t cd = iconv_open("UTF-16LE", "CP932");
+            char* ip = in.data();
+            size_t il = size_t(in.size());
+            char* op = buffer.data();
+            size_t ol = size_t(buffer.size());
+            const bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
+            iconv_close(cd);
+            *out = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.constData()),
+                                      (buffer.size() - qsizetype(ol)) / 2);
+            return ok;
+        };
+        QString expected;
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one(1, char(b));
+            if (viaIconv(one, &expected)) {
+                QCOMPARE(initext::decodeCodePage932(one), expected);
+                ++checked;
+                continue;
+            }
+            for (int t = 0x40; t <= 0xFC; ++t) { // b is no character alone: a lead byte, maybe
+                const QByteArray two = one + char(t);
+                if (viaIconv(two, &expected) && expected.size() == 1) {
+                    QCOMPARE(initext::decodeCodePage932(two), expected);
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 7000);
+    }
+
+    // ---- what the store keeps between operations
+
+    // A hand edit made while the program ran is read before the next save, however soon.
+    void changeByAnotherProgramIsRead_data() {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("same size, same file, at once") << false;
+        QTest::newRow("a new file renamed over it") << true;
+    }
+    void changeByAnotherProgramIsRead() {
+        QFETCH(bool, replace);
+        put(crlf({"[S]", "K=1", "Hand=a"}));
+        TIniStore store;
+        at(store);
+        store.BeginUpdate();
+        QCOMPARE(store.ReadString("S", "Hand", ""), QStringLiteral("a"));
+        store.CancelUpdate();
+        const QByteArray edited = crlf({"[S]", "K=1", "Hand=b"});
+        if (replace) {
+            const QString other = dir_->filePath("edited");
+            QVERIFY(fixtures::writeFile(other, edited));
+            QVERIFY(::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(path_).constData()) == 0);
+        } else {
+            put(edited);
+        }
+        store.BeginUpdate();
+        store.WriteInteger("S", "K", 2);
+        store.EndUpdate();
+        QCOMPARE(contents(), crlf({"[S]", "K=2", "Hand=b"}));
+    }
+
+    void saveOfUnchangedValuesWritesNothing() {
+        put(crlf({"[S]", "L.Count=2", "L.0=a", "L.1=b"}));
+        const ino_t inode = inodeOf(path_);
+        TIniStore store;
+        at(store);
+        QStringList list;
+        {
+            TIniStoreUpdate load(store);
+            store.ReadStrings("S", "L", list);
+        }
+        store.BeginUpdate();
+        store.WriteStrings("S", "L", list);
+        store.EndUpdate();
+        QCOMPARE(inodeOf(path_), inode);
+        QCOMPARE(entriesOf(dir_->path()), QStringList{"Mirelo.ini"});
     }
 
     void symlinkStaysALink() {

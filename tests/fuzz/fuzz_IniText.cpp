@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+// The INI text over bytes held in memory: parse them, read every key, write one key, write the
+// text out and parse it again. The key written reads back and every other key reads as before,
+// whatever the bytes and whichever encoding the text is written in.
+//
+// Input: byte 0 picks the key to write (an existing one, or a new key in an existing or a new
+// section), byte 1 is the value's length in UTF-16 units, the units follow (little-endian, any
+// unit at all), and the rest is the file.
+
+#include <settings/IniText.h>
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_IniText: %s\n", what);
+    std::abort();
+}
+
+bool sameName(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        x = (x >= u'A' && x <= u'Z') ? char16_t(x + 32) : x;
+        y = (y >= u'A' && y <= u'Z') ? char16_t(y + 32) : y;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+struct Entry {
+    QString section, key, value;
+};
+
+std::vector<Entry> readAll(const initext::Document& doc) {
+    std::vector<Entry> all;
+    for (auto& [section, key] : doc.keys()) {
+        Entry e{section, key, {}};
+        if (!doc.find(section, key, &e.value))
+            fail("a listed key is not found");
+        all.push_back(std::move(e));
+    }
+    return all;
+}
+
+// Every entry of before, except the one written, reads the same in doc; doc lists no other key.
+void checkOthers(const initext::Document& doc, const std::vector<Entry>& before,
+                 const QString& section, const QString& key, const QString& value) {
+    bool added = true;
+    for (const Entry& e : before) {
+        if (sameName(e.section, section) && sameName(e.key, key)) {
+            added = false;
+            continue;
+        }
+        QString now;
+        if (!doc.find(e.section, e.key, &now))
+            fail("another key is gone");
+        if (now != e.value)
+            fail("another key reads otherwise");
+    }
+    QString now;
+    if (!doc.find(section, key, &now))
+        fail("the key written is not found");
+    if (now != value)
+        fail("the key written reads otherwise");
+    if (doc.keys().size() != before.size() + (added ? 1 : 0))
+        fail("the keys changed in number");
+}
+
+} // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// Short allocation stacks and a small quarantine: most of a run's time otherwise goes to
+// recording where each string was allocated. A finding replayed by the plain driver shows it all.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=2:quarantine_size_mb=16";
+}
+#endif
+#endif
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2)
+        return 0;
+    const unsigned pick = data[0];
+    size_t units = data[1];
+    size_t at = 2;
+    QString value;
+    for (; units > 0 && at + 1 < size; --units, at += 2)
+        value += QChar(char16_t(data[at] | (data[at + 1] << 8)));
+    // As the store writes a value: a line break is a blank, and a value that would not read
+    // back bare is quoted.
+    for (QChar& c : value)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    const QString stored = initext::valueOf(value) == value ? value : u'"' + value + u'"';
+
+    const QByteArray file(reinterpret_cast<const char*>(data + at), qsizetype(size - at));
+    initext::Document doc = initext::Document::parse(file);
+    const std::vector<Entry> before = readAll(doc);
+
+    QString section = QStringLiteral("Fuzz");
+    QString key = QStringLiteral("New.0");
+    if (!before.empty() && (pick & 1) == 0) {
+        const Entry& e = before[(pick >> 1) % before.size()];
+        section = e.section;
+        key = e.key;
+    } else if (!before.empty() && (pick & 2) == 0) {
+        section = before[(pick >> 2) % before.size()].section;
+    }
+    doc.setStored(section, key, stored);
+    checkOthers(doc, before, section, key, value);
+
+    QByteArray out;
+    if (!doc.write([&](const char* bytes, qsizetype n) {
+            out.append(bytes, n);
+            return true;
+        }))
+        fail("the write stopped");
+    const initext::Document again = initext::Document::parse(out);
+    checkOthers(again, before, section, key, value);
+    return 0;
+}
