@@ -22,6 +22,7 @@ void appendEntry(QComboBox* box, const QString& text) {
         throw std::runtime_error("行を挿入できません");
     const int index = box->currentIndex();
     const QString shown = box->currentText();
+    forgetCompletionPrefix(box);
     box->addItem(text);
     if (box->currentIndex() != index)
         box->setCurrentIndex(index);
@@ -58,9 +59,11 @@ void TForm1::keepTypedText(QComboBox* box) {
 void TForm1::comboDelete(QComboBox* box) {
     // The entry goes by the list's selection, not by the text in the box.
     const int index = box->currentIndex();
+    // Unpicked first: Qt would otherwise show a neighbour of the removed entry for a moment.
+    forgetCompletionPrefix(box);
+    box->setCurrentIndex(-1);
     if (index >= 0)
         box->removeItem(index);
-    box->setCurrentIndex(-1);
     box->setEditText(QString());
 }
 

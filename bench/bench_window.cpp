@@ -348,7 +348,11 @@ void BM_Close(benchmark::State& state) {
         Stopwatch watch;
         form->close();
         const bool closed = !form->isVisible();
+        const double closing = watch.seconds();
         form.reset();
+        if (qEnvironmentVariableIsSet("BENCH_STAGES"))
+            std::fprintf(stderr, "close %.1f ms, destroy %.1f ms\n", closing * 1e3,
+                         (watch.seconds() - closing) * 1e3);
         settle();
         state.SetIterationTime(watch.seconds());
         if (!closed)

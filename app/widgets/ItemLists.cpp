@@ -4,6 +4,7 @@
 #include "ListBox.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QListView>
 #include <QStringListModel>
 
@@ -16,6 +17,11 @@ void holdPlainItems(QComboBox* box) {
     box->setEditText(text);
     if (auto* view = qobject_cast<QListView*>(box->view()))
         view->setUniformItemSizes(true);
+}
+
+void forgetCompletionPrefix(QComboBox* box) {
+    if (QCompleter* completer = box->completer())
+        completer->setCompletionPrefix(QString());
 }
 
 QStringList itemsOf(const QComboBox* box) {

@@ -11,6 +11,11 @@ class TListBox;
 // long lists then cost neither an item object per entry nor a measure of every row.
 void holdPlainItems(QComboBox* box);
 
+// A box's inline completion goes through every entry again whenever its list changes, looking
+// for its last prefix; emptied first, the prefix costs nothing then. The next key typed into the
+// box sets it anew.
+void forgetCompletionPrefix(QComboBox* box);
+
 // The entries; for a box that holds plain items, shared with it rather than copied.
 QStringList itemsOf(const QComboBox* box);
 QStringList itemsOf(const TListBox* list);
