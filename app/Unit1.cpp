@@ -27,6 +27,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    // The page control and its tabs are made in the window font, not laid out in another first.
+    setFont(windowFont());
     Ui::Form1::setupUi(this);
     Ui::FontPage::setupUi(TabSheet1);
     Ui::FormatPage::setupUi(TabSheet2);

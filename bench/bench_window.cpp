@@ -30,7 +30,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -411,18 +413,9 @@ void BM_PeakMemory(benchmark::State& state) {
 
 #ifdef MIRELO_BENCH_XCB
 // Starts program in folder and returns the seconds until its first window is mapped; the
-// process is then killed. -1 when no window was mapped within 20 seconds.
-double startToMapped(const QString& program, const QString& folder) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return -1;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-
+// process is then killed. -1 when no window was mapped within 20 seconds. The connection watches
+// the root window for the whole run: an X server resets when its last client leaves.
+double startToMapped(xcb_connection_t* c, const QString& program, const QString& folder) {
     const QByteArray path = QFile::encodeName(program);
     const QByteArray dir = QFile::encodeName(folder);
     Stopwatch watch;
@@ -436,7 +429,7 @@ double startToMapped(const QString& program, const QString& folder) {
     }
     double seconds = -1;
     pollfd fd{xcb_get_file_descriptor(c), POLLIN, 0};
-    while (seconds < 0 && watch.seconds() < 20) {
+    while (seconds < 0 && watch.seconds() < 20 && !xcb_connection_has_error(c)) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY &&
                 !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect && seconds < 0)
@@ -448,36 +441,73 @@ double startToMapped(const QString& program, const QString& folder) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    xcb_disconnect(c);
+    // Whatever else the process mapped before it died.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c))
+        free(event);
     return seconds;
 }
 
-// 0: the program with the default settings file, 1: the bare window.
+xcb_connection_t* rootWatcher() {
+    static xcb_connection_t* c = [] {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection))
+            return connection;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        return connection;
+    }();
+    return c;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The program with the default settings file, from its start until its window is mapped, with
+// the bare window started in turn with it, the two in alternating order: the time is the
+// program's, the counters give the bare window's median and the median of the pairs' ratios.
 void BM_StartToMapped(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs an X display (DISPLAY) without a window manager");
         return;
     }
     QTemporaryDir folder;
-    QString program;
-    if (state.range(0) == 0) {
-        program = folder.filePath(QStringLiteral("mirelo"));
-        if (!QFile::copy(QStringLiteral(MIRELO_BINARY), program) ||
-            !writeFile(folder.filePath(QStringLiteral("Mirelo.ini")), defaultSettingsFile())) {
-            state.SkipWithError("cannot prepare the program's folder");
-            return;
-        }
-    } else {
-        program = QStringLiteral(BARE_WINDOW_BINARY);
+    const QString program = folder.filePath(QStringLiteral("mirelo"));
+    if (!QFile::copy(QStringLiteral(MIRELO_BINARY), program) ||
+        !writeFile(folder.filePath(QStringLiteral("Mirelo.ini")), defaultSettingsFile())) {
+        state.SkipWithError("cannot prepare the program's folder");
+        return;
     }
+    xcb_connection_t* watcher = rootWatcher();
+    if (xcb_connection_has_error(watcher)) {
+        state.SkipWithError("cannot connect to the X display");
+        return;
+    }
+    std::vector<double> bare, ratios;
+    bool bareFirst = true;
     for (auto _ : state) {
-        const double seconds = startToMapped(program, folder.path());
-        if (seconds < 0) {
+        double times[2];
+        for (int k = 0; k < 2; ++k) {
+            const bool isBare = (k == 0) == bareFirst;
+            times[isBare] = startToMapped(
+                watcher, isBare ? QStringLiteral(BARE_WINDOW_BINARY) : program, folder.path());
+        }
+        bareFirst = !bareFirst;
+        if (times[0] < 0 || times[1] < 0) {
             state.SkipWithError("no window was mapped");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(times[0]);
+        bare.push_back(times[1]);
+        ratios.push_back(times[0] / times[1]);
     }
+    state.counters["bare_ms"] = median(bare) * 1e3;
+    state.counters["ratio"] = median(ratios);
 }
 #endif
 
@@ -493,7 +523,7 @@ WINDOW_BENCHMARK(BM_Delete)->DenseRange(0, 4)->Iterations(3);
 WINDOW_BENCHMARK(BM_Close)->Arg(1)->Arg(0)->Iterations(1);
 WINDOW_BENCHMARK(BM_PeakMemory)->Iterations(1);
 #ifdef MIRELO_BENCH_XCB
-WINDOW_BENCHMARK(BM_StartToMapped)->Arg(0)->Arg(1)->Iterations(10);
+WINDOW_BENCHMARK(BM_StartToMapped)->Iterations(20);
 #endif
 
 // The offscreen platform tells that it cannot grab the keyboard or raise a window for every

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TextStyle.h"
 
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStringList>
 #include <QWidget>
@@ -39,10 +40,26 @@ TextStyle withPixels(TextStyle s, int pixelSize) {
 }
 } // namespace style
 
+namespace {
+// A family asked for that is not installed sends every new size or weight through the font
+// database's fallback search again: the first installed one of ours is chosen once.
+const QStringList& windowFamilies() {
+    static const QStringList families = [] {
+        const QStringList wanted{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                                 QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")};
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& family : wanted)
+            if (installed.contains(family, Qt::CaseInsensitive))
+                return QStringList{family};
+        return wanted;
+    }();
+    return families;
+}
+} // namespace
+
 QFont windowFont() {
     QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                   QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    f.setFamilies(windowFamilies());
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(12);
     return f;
