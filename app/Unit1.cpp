@@ -48,7 +48,7 @@ TForm1::TForm1(QWidget* parent)
     fitMakersPanel();
 
     for (QComboBox* box : {ComboBox3, ComboBox2, ComboBox4, ComboBox5})
-        holdPlainItems(box);
+        useUniformRows(box);
     // A combo box starts with its designed text and no entry picked.
     for (QComboBox* box : findChildren<QComboBox*>()) {
         const QString text = box->currentText();

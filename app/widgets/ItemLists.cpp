@@ -8,13 +8,12 @@
 #include <QListView>
 #include <QStringListModel>
 
-void holdPlainItems(QComboBox* box) {
-    const QStringList items = itemsOf(box);
-    const QString text = box->currentText();
-    const int index = box->currentIndex();
-    box->setModel(new QStringListModel(items, box));
-    box->setCurrentIndex(index);
-    box->setEditText(text);
+namespace {
+// Up to this many entries, Qt's own item model costs less to keep than to replace.
+constexpr qsizetype plainListFrom = 1000;
+} // namespace
+
+void useUniformRows(QComboBox* box) {
     if (auto* view = qobject_cast<QListView*>(box->view()))
         view->setUniformItemSizes(true);
 }
@@ -42,6 +41,8 @@ void setItems(QComboBox* box, const QStringList& items) {
     const QString text = box->currentText();
     if (auto* plain = qobject_cast<QStringListModel*>(box->model())) {
         plain->setStringList(items);
+    } else if (items.size() >= plainListFrom) {
+        box->setModel(new QStringListModel(items, box));
     } else {
         box->clear();
         box->addItems(items);

@@ -7,9 +7,9 @@
 class QComboBox;
 class TListBox;
 
-// Gives a history box a plain string list for its entries and one row height for all of them:
-// long lists then cost neither an item object per entry nor a measure of every row.
-void holdPlainItems(QComboBox* box);
+// Gives a history box's list one row height for all its entries: the list then never measures
+// every row, however long it is.
+void useUniformRows(QComboBox* box);
 
 // A box's inline completion goes through every entry again whenever its list changes, looking
 // for its last prefix; emptied first, the prefix costs nothing then. The next key typed into the
@@ -19,7 +19,8 @@ void forgetCompletionPrefix(QComboBox* box);
 // The entries; for a box that holds plain items, shared with it rather than copied.
 QStringList itemsOf(const QComboBox* box);
 QStringList itemsOf(const TListBox* list);
-// Replaces the entries; a combo box keeps the text it shows and selects no entry.
+// Replaces the entries; a combo box keeps the text it shows and selects no entry. A long list
+// goes into a box as a plain string list, without an item object per entry.
 void setItems(QComboBox* box, const QStringList& items);
 void setItems(TListBox* list, const QStringList& items);
 // The selected entry of a list box, or -1 when none is selected.
