@@ -296,6 +296,64 @@ private slots:
         QCOMPARE(itemsOf(form->ComboBox4), (QStringList{"a", "c"}));
     }
 
+    // Lists of thousands of entries, as years of use leave them, load whole, take the user's
+    // changes, and are saved whole in their order.
+    void longListsLoadEditAndSave() {
+        const int n = 3000;
+        QStringList lines{"[Form]", "Position.X=190", "Position.Y=106", "[Font]"};
+        QList<QStringList> expected;
+        const QList<QPair<QString, QString>> lists{{"Font", "UserTag"},
+                                                   {"Seikei", "Tags"},
+                                                   {"Image", "Server"},
+                                                   {"Link", "Url"},
+                                                   {"Link", "Mail"}};
+        for (const auto& [section, key] : lists) {
+            if (section != "Font" && key != "Mail")
+                lines << QStringLiteral("[%1]").arg(section);
+            QStringList entries;
+            for (int i = 0; i < n; ++i)
+                entries << QStringLiteral("%1 見本 %2").arg(key).arg(i);
+            lines << QStringLiteral("%1.Count=%2").arg(key).arg(n);
+            for (int i = 0; i < n; ++i)
+                lines << QStringLiteral("%1.%2=%3").arg(key).arg(i).arg(entries[i]);
+            expected << entries;
+        }
+        QVERIFY(put(crlf(lines)));
+        form->FormCreate(form);
+        QCOMPARE(itemsOf(form->ComboBox3), expected[0]);
+        QCOMPARE(itemsOf(form->ListBox1), expected[1]);
+        QCOMPARE(itemsOf(form->ComboBox2), expected[2]);
+        QCOMPARE(itemsOf(form->ComboBox4), expected[3]);
+        QCOMPARE(itemsOf(form->ComboBox5), expected[4]);
+        QCOMPARE(form->ComboBox4->currentIndex(), -1);
+        QVERIFY(form->ComboBox4->currentText().isEmpty());
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        // A sample near the end goes with DELETE.
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
+        user::clickAt(form->ListBox1, user::pointOfRow(form->ListBox1, n - 2));
+        user::click(form->Button11);
+        expected[1].removeAt(n - 2);
+        // A new address is added with Enter, one the list holds (in other case) is not.
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet4));
+        form->ComboBox4->setFocus();
+        user::retype(form->ComboBox4, QStringLiteral("http://example.jp/"));
+        QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        expected[3] << QStringLiteral("http://example.jp/");
+        user::retype(form->ComboBox4, QStringLiteral("URL 見本 2999"));
+        QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        QVERIFY(form->close());
+
+        restart();
+        QCOMPARE(itemsOf(form->ComboBox3), expected[0]);
+        QCOMPARE(itemsOf(form->ListBox1), expected[1]);
+        QCOMPARE(itemsOf(form->ComboBox2), expected[2]);
+        QCOMPARE(itemsOf(form->ComboBox4), expected[3]);
+        QCOMPARE(itemsOf(form->ComboBox5), expected[4]);
+        QVERIFY(errors.isEmpty());
+    }
+
     void failedCloseKeepsFileAndWindow() {
         QVERIFY(put(defaultFile()));
         form->FormCreate(form);

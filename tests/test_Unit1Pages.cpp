@@ -35,6 +35,14 @@ const QString indexError = QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが�
 QStringList initialSamples() {
     return fixtures::designedTags();
 }
+
+// A list as long as a settings file kept over years can leave it.
+QStringList longList(const QString& pattern, int n = 1500) {
+    QStringList entries;
+    for (int i = 0; i < n; ++i)
+        entries.append(pattern.arg(i));
+    return entries;
+}
 } // namespace
 
 class TestUnit1Pages : public QObject {
@@ -59,6 +67,8 @@ private slots:
     void comboRefusingEntryReportsError();
     void comboDelete_data();
     void comboDelete();
+    void comboCompletion_data();
+    void comboCompletion();
 
     // Formatting page.
     void sampleEnter_data();
@@ -72,6 +82,7 @@ private slots:
     void doubleClickWithoutSelection_data();
     void doubleClickWithoutSelection();
     void editsInOutputNeverChangeList();
+    void samplesAreNotEditedInPlace();
 
     // Image page.
     void imageComposer_data();
@@ -311,6 +322,12 @@ void TestUnit1Pages::comboEnter_data() {
             << box << QStringList{} << "a" << int(Qt::Key_A) << false << "aa";
         QTest::addRow("%s tab key", box)
             << box << QStringList{} << "a" << int(Qt::Key_Tab) << false << "a";
+        const QStringList filler = longList(QStringLiteral("http://filler/%1"));
+        QTest::addRow("%s new text, long list", box)
+            << box << filler << "http://a/b.gif" << int(Qt::Key_Return) << true << "http://a/b.gif";
+        QTest::addRow("%s held in other case at the end of a long list", box)
+            << box << filler + QStringList{"http://A/"} << "HTTP://a/" << int(Qt::Key_Return)
+            << false << "HTTP://a/";
     }
 }
 
@@ -412,6 +429,7 @@ void TestUnit1Pages::comboDelete_data() {
     QTest::addColumn<int>("pick");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("longer"); // entries that follow "a", "b" and "c"
 
     const QStringList three{"a", "b", "c"};
     const QList<QPair<const char*, const char*>> pairs{{"ComboBox2", "Button9"},
@@ -419,11 +437,17 @@ void TestUnit1Pages::comboDelete_data() {
                                                        {"ComboBox4", "Button14"},
                                                        {"ComboBox5", "Button15"}};
     for (const auto& [box, button] : pairs) {
-        QTest::addRow("%s picked middle", box) << box << button << 1 << "" << QStringList{"a", "c"};
-        QTest::addRow("%s picked last", box) << box << button << 2 << "" << QStringList{"a", "b"};
-        QTest::addRow("%s nothing picked", box) << box << button << -1 << "typed" << three;
+        QTest::addRow("%s picked middle", box)
+            << box << button << 1 << "" << QStringList{"a", "c"} << 0;
+        QTest::addRow("%s picked last", box)
+            << box << button << 2 << "" << QStringList{"a", "b"} << 0;
+        QTest::addRow("%s nothing picked", box) << box << button << -1 << "typed" << three << 0;
         QTest::addRow("%s picked then typed over", box)
-            << box << button << 0 << "c" << QStringList{"b", "c"};
+            << box << button << 0 << "c" << QStringList{"b", "c"} << 0;
+        QTest::addRow("%s picked in a long list", box)
+            << box << button << 1 << "" << QStringList{"a", "c"} << 1500;
+        QTest::addRow("%s nothing picked in a long list", box)
+            << box << button << -1 << "typed" << three << 1500;
     }
 }
 
@@ -433,11 +457,14 @@ void TestUnit1Pages::comboDelete() {
     QFETCH(int, pick);
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
+    QFETCH(int, longer);
+    const QStringList rest = longList(QStringLiteral("entry %1"), longer);
+    after += rest;
     QComboBox* combo = comboByName(box);
     auto* del = form->findChild<QPushButton*>(button);
     QVERIFY(combo && del);
     QVERIFY(showPage(pageOf(combo)));
-    setItems(combo, {"a", "b", "c"}); // as the settings file can leave it
+    setItems(combo, QStringList{"a", "b", "c"} + rest); // as the settings file can leave it
     if (pick >= 0)
         QVERIFY(user::pickWithKeys(combo, pick));
     if (!typed.isEmpty())
@@ -453,6 +480,37 @@ void TestUnit1Pages::comboDelete() {
     // A second DELETE finds no selection and removes nothing more.
     user::click(del);
     QCOMPARE(itemsOf(combo), after);
+    QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::comboCompletion_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("before"); // entries ahead of the one completed
+
+    for (const char* box : {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5"}) {
+        QTest::addRow("%s short list", box) << box << 2;
+        QTest::addRow("%s long list", box) << box << 1500;
+    }
+}
+
+// Typing the start of an entry completes it in the box, however long the list; the list stays.
+void TestUnit1Pages::comboCompletion() {
+    QFETCH(QString, box);
+    QFETCH(int, before);
+    QComboBox* combo = comboByName(box);
+    QVERIFY(combo);
+    QVERIFY(showPage(pageOf(combo)));
+    const QStringList entries =
+        longList(QStringLiteral("entry %1"), before) + QStringList{"http://example.jp/index.html"};
+    setItems(combo, entries);
+    combo->setFocus();
+    user::type(combo, QStringLiteral("http://ex"));
+    QCOMPARE(combo->currentText(), QStringLiteral("http://example.jp/index.html"));
+    QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("ample.jp/index.html"));
+    // Typing on replaces the completed part.
+    user::type(combo, QStringLiteral("tra"));
+    QCOMPARE(combo->currentText(), QStringLiteral("http://extra"));
+    QCOMPARE(itemsOf(combo), entries);
     QVERIFY(errors.isEmpty());
 }
 
@@ -622,6 +680,19 @@ void TestUnit1Pages::doubleClickWithoutSelection() {
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("edited"));
     QCOMPARE(selectedIndex(form->ListBox1), -1);
+}
+
+// A sample is handed over, never edited where it stands: neither a double-click nor F2 opens an
+// editor on it, and keys typed into the list change nothing.
+void TestUnit1Pages::samplesAreNotEditedInPlace() {
+    QVERIFY(showPage(form->TabSheet2));
+    doubleClickAt(pointOfRow(2));
+    QCOMPARE(form->Edit7->text(), QStringLiteral("<small>フォント小</small>"));
+    QTest::keyClick(form->ListBox1, Qt::Key_F2);
+    user::type(form->ListBox1, QStringLiteral("x\n"));
+    QVERIFY(form->ListBox1->viewport()->findChildren<QLineEdit*>().isEmpty());
+    QCOMPARE(itemsOf(form->ListBox1), initialSamples());
+    QVERIFY(errors.isEmpty());
 }
 
 void TestUnit1Pages::editsInOutputNeverChangeList() {
