@@ -8,7 +8,11 @@
 // window.
 //
 //   tools/build -DMIRELO_BUILD_BENCHMARKS=ON && build/bench/bench_window
-//   (the start figures need an X display without a window manager, e.g. under Xvfb)
+//
+// The start figure needs an X display without a window manager (Xvfb -noreset); without one it
+// is skipped. bench/compare_window.sh runs two builds side by side on a display of its own.
+// "bench_window --peak-memory" is the measuring process of BM_PeakMemory; with BENCH_STAGES set
+// it also tells its memory after each stage on standard error.
 
 #include <app/Unit1.h>
 #include <app/widgets/WindowStyle.h>
@@ -350,11 +354,7 @@ void BM_Close(benchmark::State& state) {
         Stopwatch watch;
         form->close();
         const bool closed = !form->isVisible();
-        const double closing = watch.seconds();
         form.reset();
-        if (qEnvironmentVariableIsSet("BENCH_STAGES"))
-            std::fprintf(stderr, "close %.1f ms, destroy %.1f ms\n", closing * 1e3,
-                         (watch.seconds() - closing) * 1e3);
         settle();
         state.SetIterationTime(watch.seconds());
         if (!closed)
@@ -515,11 +515,11 @@ void BM_StartToMapped(benchmark::State& state) {
 
 #define WINDOW_BENCHMARK(f) BENCHMARK(f)->UseManualTime()->Unit(benchmark::kMillisecond)
 
-WINDOW_BENCHMARK(BM_WindowBuilt)->Iterations(3);
+WINDOW_BENCHMARK(BM_WindowBuilt)->Iterations(1);
 WINDOW_BENCHMARK(BM_FirstShowOfPage)->DenseRange(1, 5)->Iterations(1);
 WINDOW_BENCHMARK(BM_FirstOpenOfDropDown)->DenseRange(0, 4)->Iterations(1);
-WINDOW_BENCHMARK(BM_Enter)->DenseRange(0, 4)->Iterations(3);
-WINDOW_BENCHMARK(BM_Delete)->DenseRange(0, 4)->Iterations(3);
+WINDOW_BENCHMARK(BM_Enter)->DenseRange(0, 4)->Iterations(1);
+WINDOW_BENCHMARK(BM_Delete)->DenseRange(0, 4)->Iterations(1);
 WINDOW_BENCHMARK(BM_Close)->Arg(1)->Arg(0)->Iterations(1);
 WINDOW_BENCHMARK(BM_PeakMemory)->Iterations(1);
 #ifdef MIRELO_BENCH_XCB
