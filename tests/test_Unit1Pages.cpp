@@ -565,7 +565,7 @@ void TestUnit1Pages::sampleDelete() {
     QFETCH(int, pick);
     QFETCH(QStringList, after);
     QVERIFY(showPage(form->TabSheet2));
-    QListWidget* list = form->ListBox1;
+    auto* list = form->ListBox1;
     form->Button4->setFocus();
     if (pick >= 0) {
         // Press and release on the entry, as the mouse does.
@@ -587,7 +587,7 @@ void TestUnit1Pages::sampleDelete() {
     if (pick < 0)
         return; // eight entries fill the list: it has no empty part
     const QPoint empty(10, list->viewport()->height() - 3);
-    QVERIFY(!list->itemAt(empty));
+    QVERIFY(!list->indexAt(empty).isValid());
     doubleClickAt(empty);
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
@@ -619,7 +619,7 @@ void TestUnit1Pages::sampleEnterLeavesPickAlone() {
     QFETCH(int, pick);
     QFETCH(bool, deleted);
     QFETCH(QStringList, afterDelete);
-    QListWidget* list = form->ListBox1;
+    auto* list = form->ListBox1;
     setItems(list, loaded); // as the settings file can leave it
     QVERIFY(showPage(form->TabSheet2));
     if (pick >= 0)
