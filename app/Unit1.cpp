@@ -3,6 +3,7 @@
 
 #include "About.h"
 #include "Dialogs.h"
+#include <app/widgets/DropDownList.h>
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/TextStyle.h>
 #include <instance/SysCtrls.h>
@@ -51,6 +52,9 @@ TForm1::TForm1(QWidget* parent)
         box->setCurrentIndex(-1);
         box->setEditText(text);
     }
+    // Nor does a history box's list offer one when it opens.
+    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5})
+        keepListUnpicked(box);
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());

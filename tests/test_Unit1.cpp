@@ -6,6 +6,7 @@
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/RadioGroup.h>
+#include <app/widgets/WindowStyle.h>
 
 #include "UserActions.h"
 
@@ -20,14 +21,134 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+QStyleOptionGroupBox groupBoxOption(const QGroupBox* box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    if (!box->title().isEmpty())
+        option.subControls |= QStyle::SC_GroupBoxLabel;
+    return option;
+}
+
+// Where the window's style draws a control's caption, in the control's own coordinates: the
+// text's size by the font's metrics, aligned as the style aligns it in the contents rectangle the
+// style gives the caption. Empty for a control without a caption of its own.
+QRect captionRect(const QWidget* w) {
+    const QStyle* style = w->style();
+    const auto textIn = [w](const QRect& contents, Qt::Alignment alignment, const QString& text) {
+        if (text.isEmpty())
+            return QRect();
+        const QFontMetrics metrics = w->fontMetrics();
+        const QSize size(metrics.horizontalAdvance(text), metrics.height());
+        return QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+    };
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        return textIn(label, Qt::AlignLeft | box->alignment(), box->title());
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return textIn(label->contentsRect(), label->alignment(), label->text());
+    if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
+        QStyleOptionToolButton option;
+        option.initFrom(tool);
+        option.text = tool->text();
+        option.toolButtonStyle = tool->toolButtonStyle();
+        option.subControls = QStyle::SC_ToolButton;
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, tool);
+        const QRect button =
+            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, tool);
+        return textIn(button.adjusted(frame, frame, -frame, -frame), Qt::AlignCenter, tool->text());
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button)
+        return {};
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    if (qobject_cast<const QCheckBox*>(w))
+        return textIn(style->subElementRect(QStyle::SE_CheckBoxContents, &option, w),
+                      Qt::AlignLeft | Qt::AlignVCenter, button->text());
+    if (qobject_cast<const QRadioButton*>(w))
+        return textIn(style->subElementRect(QStyle::SE_RadioButtonContents, &option, w),
+                      Qt::AlignLeft | Qt::AlignVCenter, button->text());
+    if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        return textIn(style->subElementRect(QStyle::SE_PushButtonContents, &option, w),
+                      Qt::AlignCenter, button->text());
+    }
+    return {};
+}
+
+// Where a container's children show: inside its frame. A group box's etched frame is two pixels
+// wide and its top line runs through the caption.
+QRect innerArea(const QWidget* container) {
+    if (const auto* box = qobject_cast<const QGroupBox*>(container)) {
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        return box->style()
+            ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box)
+            .adjusted(2, 2, -2, -2);
+    }
+    return container->contentsRect();
+}
+
+// Where a control hides what lies under it: its whole area, but a label without a frame or a
+// background of its own only where its text stands.
+QRect coverOf(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (label && !label->text().isEmpty() && !label->autoFillBackground() &&
+        label->frameShape() == QFrame::NoFrame)
+        return captionRect(w);
+    return w->rect();
+}
+
+// The controls of a page, shown or not: the widgets that the page, its group boxes and its panel
+// hold, not the inner parts of a composite widget such as a combo box's edit.
+QList<QWidget*> controlsOf(QWidget* page) {
+    QList<QWidget*> controls;
+    const auto all = page->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        const QWidget* parent = w->parentWidget();
+        if (parent == page || qobject_cast<const QGroupBox*>(parent) ||
+            parent->metaObject() == &QFrame::staticMetaObject)
+            controls.append(w);
+    }
+    return controls;
+}
+
+// A control's name in a report; the radio group's items go by their text.
+QString nameOf(const QWidget* w) {
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return w->parentWidget()->objectName() + QLatin1Char('/') +
+           (button ? button->text() : QString());
+}
+
+QString textOf(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
 class TestUnit1 : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -36,6 +157,7 @@ private slots:
     void everyControlHasItsName();
     void hiddenFieldsAreNeverSeen();
     void visibleControlsStayInsideTheirPage();
+    void captionsShowWhole();
     void captionsAndHints();
     void fonts();
     void focusOrder_data();
@@ -71,6 +193,11 @@ private:
     QList<QColor> colourInitials;
     QStringList errors;
 };
+
+void TestUnit1::initTestCase() {
+    // The program's own style, whose metrics the captions are laid out by.
+    QApplication::setStyle(new WindowStyle);
+}
 
 void TestUnit1::init() {
     colourAnswers.clear();
@@ -199,6 +326,45 @@ void TestUnit1::visibleControlsStayInsideTheirPage() {
     }
 }
 
+void TestUnit1::captionsShowWhole() {
+    // On every page each shown caption lies whole inside its control and inside its container's
+    // frame, and no other control lies over it.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList faults;
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(user::openPage(form->PageControl1, page));
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (!w->isVisible() || caption.isEmpty())
+                continue;
+            const QString name = nameOf(w);
+            if (!w->rect().contains(caption))
+                faults << name + QStringLiteral(": caption ") + textOf(caption) +
+                              QStringLiteral(" outside the control ") + textOf(w->rect());
+            const QRect inContainer = caption.translated(w->pos());
+            const QRect inner = innerArea(w->parentWidget());
+            if (!inner.contains(inContainer))
+                faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
+                              QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
+                              QLatin1Char(' ') + textOf(inner);
+            const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
+            for (const QWidget* other : controls) {
+                if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                    continue;
+                const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
+                if (area.intersects(onPage))
+                    faults << name + QStringLiteral(": caption ") + textOf(onPage) +
+                                  QStringLiteral(" covered by ") + nameOf(other) +
+                                  QLatin1Char(' ') + textOf(area);
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
 void TestUnit1::captionsAndHints() {
     QCOMPARE(form->GroupBox1->title(), QStringLiteral("フォント設定<font>"));
     QCOMPARE(form->GroupBox3->title(), QStringLiteral("整　形　<　></ >"));
@@ -216,9 +382,16 @@ void TestUnit1::captionsAndHints() {
     QCOMPARE(form->RadioGroup1->count(), 3);
     QCOMPARE(form->RadioGroup1->item(1)->text(),
              QStringLiteral("代替文字は「ファイルサイズ」を使用する"));
-    // The maker's panel shows its texts whole, whatever the width of the font.
-    for (QLabel* l : {form->Label5, form->Label7, form->Label8, form->Label9})
-        QVERIFY2(form->Panel1->contentsRect().contains(l->geometry()), qPrintable(l->text()));
+    // The maker's panel shows its texts whole, whatever the width of the font, two pixels clear of
+    // its frame as designed; a label moves left only as far as that needs.
+    const QRect inside = form->Panel1->contentsRect().adjusted(2, 0, -2, 0);
+    const QList<QPair<QLabel*, int>> designedX{
+        {form->Label5, 12}, {form->Label7, 8}, {form->Label8, 24}, {form->Label9, 40}};
+    for (const auto& [l, x] : designedX) {
+        QVERIFY2(inside.contains(l->geometry()), qPrintable(l->text()));
+        if (l->x() != x)
+            QCOMPARE(l->geometry().right(), inside.right());
+    }
     QVERIFY(!form->Image1->pixmap().isNull());
     QCOMPARE(form->Image1->pixmap().size(), QSize(32, 32));
     // No other control has a hint.
