@@ -115,7 +115,8 @@ def find(app, control, role_name=None, index=None, seconds=10):
                 + "; ".join(describe(o) for o in matches)
             )
         if time.monotonic() > end:
-            raise Failure(f"no showing control [{control}]" + (f" of role {role_name}" if role_name else ""))
+            of_role = f" of role {role_name}" if role_name else ""
+            raise Failure(f"no showing control [{control}]{of_role}")
         time.sleep(0.2)
 
 
@@ -210,7 +211,7 @@ def walk(app):
             line = f"    {describe(obj)}"
             print(line)
             if not showing(obj):
-                faults.append(f"[{caption}] a control that does not show is on the bus: {describe(obj)}")
+                faults.append(f"[{caption}] on the bus, yet not showing: {describe(obj)}")
             if role(obj) in ("invalid", "unknown", "redundant object"):
                 faults.append(f"[{caption}] a control without a role: {describe(obj)}")
             if not obj.name.strip():

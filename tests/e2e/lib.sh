@@ -531,9 +531,9 @@ expect_crlf() {
 e2e_atspi_as=()
 
 # start_accessibility_bus [RUNTIME]: starts a private session bus and the AT-SPI bus on it, and
-# turns accessibility on for every program started afterwards (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, Qt's
-# own switch). RUNTIME, a folder of mode 0700, holds the sockets (a fresh one unless told). The
-# case is skipped where the tools are missing (tools/build installs them).
+# turns accessibility on for every program started afterwards (with Qt's own switch,
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON). RUNTIME, a folder of mode 0700, holds the sockets (a fresh
+# one unless told). The case is skipped where the tools are missing (tools/build installs them).
 start_accessibility_bus() {
     local runtime=${1:-} tool
     for tool in dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
@@ -541,12 +541,13 @@ start_accessibility_bus() {
             { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
     done
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
-        { echo "[$e2e_case] SKIP: no pyatspi for /usr/bin/python3 (run tools/build)" >&2; exit 77; }
+        { echo "[$e2e_case] SKIP: no pyatspi (run tools/build)" >&2; exit 77; }
     [ -n "$runtime" ] || runtime=$(new_runtime_dir accessibility-runtime)
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
     (
         export XDG_RUNTIME_DIR=$runtime
-        exec "${e2e_atspi_as[@]}" dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS"
+        exec "${e2e_atspi_as[@]}" dbus-daemon --session --nofork \
+            --address="$DBUS_SESSION_BUS_ADDRESS"
     ) >>"$e2e_work/session-bus.log" 2>&1 &
     e2e_pids+=($!)
     wait_for 10 "the session bus" bus_name_owned org.freedesktop.DBus

@@ -56,7 +56,7 @@ atspi "$pid" do "サイズ (size)" SetFocus --role "combo box" || fail "focus on
 expect_state "the size box has the focus" "サイズ (size)" focused --role "combo box"
 atspi "$pid" keys Down Down Down Down Down || fail "keys through AT-SPI"
 expect_text "size 4 chosen" "サイズ (size)" 4 --role "combo box"
-expect_text "the font tag with size 4" "フォントタグの出力" "<font size=4 >見本だよ♪</font>"
+expect_text "the font tag with size 4" "フォントタグの出力" '<font size=4 >見本だよ♪</font>'
 
 atspi "$pid" do 太字 Toggle || fail "tick 太字"
 expect_state "太字 is ticked" 太字 checked
@@ -65,7 +65,7 @@ expect_text "the font tag with size 4 and bold" "フォントタグの出力" "$
 atspi "$pid" do "クリップボードへ" Press || fail "press クリップボードへ"
 expect_clipboard "the copied tag" "$tag"
 expect_text "the output field emptied by the copy" "フォントタグの出力" ""
-history=$(atspi "$pid" items "タグ履歴" --role "combo box") || fail "no entries for the tag history"
+history=$(atspi "$pid" items "タグ履歴" --role "combo box") || fail "no tag history entries"
 expect_eq "the tag history, as a screen reader lists it" "$tag" "$history"
 
 stop_process "$atspi_listener"
