@@ -3,6 +3,7 @@
 
 #include "About.h"
 #include "Dialogs.h"
+#include <app/widgets/Accessible.h>
 #include <app/widgets/DropDownList.h>
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/TextStyle.h>
@@ -28,6 +29,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    // Before any control exists, so that screen readers meet every one through our interfaces.
+    installAccessibleInterfaces();
     Ui::Form1::setupUi(this);
     Ui::FontPage::setupUi(TabSheet1);
     Ui::FormatPage::setupUi(TabSheet2);
@@ -51,6 +54,9 @@ TForm1::TForm1(QWidget* parent)
         const QString text = box->currentText();
         box->setCurrentIndex(-1);
         box->setEditText(text);
+        // The edit field inside, where the typing goes, is announced with the box's name.
+        if (QLineEdit* edit = box->lineEdit())
+            edit->setAccessibleName(box->accessibleName());
     }
     // Nor does a history box's list offer one when it opens.
     for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5})
@@ -58,6 +64,7 @@ TForm1::TForm1(QWidget* parent)
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    settleAccessibleInterfaces(this);
     // Hints are shown as they stand, though they look like markup.
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty())

@@ -10,6 +10,7 @@
 
 #include "UserActions.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -163,6 +164,13 @@ private slots:
     void focusOrder_data();
     void focusOrder();
     void programPicture();
+    void screenReadersFindEveryControl_data();
+    void screenReadersFindEveryControl();
+    void screenReadersNeverMeetHiddenControls();
+    void screenReaderNames_data();
+    void screenReaderNames();
+    void sizeBoxKeepsItsNameWhenChosen();
+    void pageTabsAndHintsForScreenReaders();
 
     void typicalRequest();
     void tickAndClear();
@@ -487,6 +495,183 @@ void TestUnit1::programPicture() {
     // Drawn at its own size, unstretched.
     QCOMPARE(form->Image1->size(), QSize(32, 32));
     QVERIFY(!form->Image1->hasScaledContents());
+}
+
+// The controls a screen reader finds under container: its accessible children, and theirs where
+// they only hold other controls (group boxes, panels), not the parts of a control. A null child
+// is kept, for the test to report.
+static QList<QAccessibleInterface*> accessibleControls(QAccessibleInterface* container) {
+    QList<QAccessibleInterface*> found;
+    for (int i = 0; i < container->childCount(); ++i) {
+        QAccessibleInterface* child = container->child(i);
+        found.append(child);
+        if (child &&
+            (child->role() == QAccessible::Grouping || child->role() == QAccessible::Border))
+            found += accessibleControls(child);
+    }
+    return found;
+}
+
+// Every object that a screen reader can reach from iface, at any depth.
+static void reachableObjects(QAccessibleInterface* iface, QSet<QObject*>& objects, int depth = 0) {
+    if (!iface || depth > 30)
+        return;
+    objects.insert(iface->object());
+    for (int i = 0; i < iface->childCount(); ++i)
+        reachableObjects(iface->child(i), objects, depth + 1);
+}
+
+static QString describe(QAccessibleInterface* iface) {
+    if (!iface)
+        return QStringLiteral("a null child");
+    return iface->object()->objectName() + QStringLiteral(" [") + iface->text(QAccessible::Name) +
+           QStringLiteral("] role ") + QString::number(int(iface->role()));
+}
+
+void TestUnit1::screenReadersFindEveryControl_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("font") << 0;
+    QTest::newRow("formatting") << 1;
+    QTest::newRow("image") << 2;
+    QTest::newRow("link") << 3;
+    QTest::newRow("settings") << 4;
+}
+
+void TestUnit1::screenReadersFindEveryControl() {
+    QFETCH(int, page);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QWidget* pageWidget = form->PageControl1->widget(page);
+    QVERIFY(user::openPage(form->PageControl1, pageWidget));
+    QAccessibleInterface* pageInterface = QAccessible::queryAccessibleInterface(pageWidget);
+    QVERIFY(pageInterface);
+
+    QSet<QObject*> listed;
+    const QList<QAccessibleInterface*> controls = accessibleControls(pageInterface);
+    for (QAccessibleInterface* control : controls) {
+        QVERIFY2(control && control->isValid(), qPrintable(describe(control)));
+        QVERIFY2(!control->state().invisible, qPrintable(describe(control)));
+        QVERIFY2(control->role() != QAccessible::NoRole, qPrintable(describe(control)));
+        QVERIFY2(!control->text(QAccessible::Name).trimmed().isEmpty(),
+                 qPrintable(describe(control)));
+        listed.insert(control->object());
+    }
+    // And every control that shows on the page is among them.
+    const auto widgets = pageWidget->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        QWidget* holder = w->parentWidget();
+        if (w->isVisible() &&
+            (holder == pageWidget || qobject_cast<QGroupBox*>(holder) || holder == form->Panel1))
+            QVERIFY2(listed.contains(w),
+                     qPrintable(w->objectName() + QLatin1Char(' ') +
+                                QLatin1StringView(w->metaObject()->className())));
+    }
+}
+
+void TestUnit1::screenReadersNeverMeetHiddenControls() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QList<QWidget*> hidden{form->Edit2_size, form->Edit3_color, form->Edit4_BIU,
+                                 form->Memo2,      form->Panel2,      form->Button2,
+                                 form->Edit14,     form->Edit15,      form->Edit16,
+                                 form->Button7,    form->Edit17,      form->Label4};
+    QSet<QObject*> reached;
+    for (int page = 0; page < form->PageControl1->count(); ++page) {
+        QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
+        reachableObjects(QAccessible::queryAccessibleInterface(form), reached);
+    }
+    QVERIFY(reached.contains(form->Edit1));
+    QVERIFY(reached.contains(form->Edit13));
+    for (QWidget* w : hidden) {
+        QVERIFY2(!reached.contains(w), qPrintable(w->objectName()));
+        // Asked directly (as an event about it would), it tells nothing: no name, no text.
+        QAccessibleInterface* own = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(own->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(!own->textInterface(), qPrintable(w->objectName()));
+        QVERIFY2(own->parent() && own->parent()->indexOfChild(own) == -1,
+                 qPrintable(w->objectName()));
+    }
+}
+
+void TestUnit1::screenReaderNames_data() {
+    // Where Qt alone would give another name: a combo box's current text, the caption of the
+    // group box around a control.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("size box") << "ComboBox1"
+                              << "サイズ (size)";
+    QTest::newRow("tag history") << "ComboBox3"
+                                 << "タグ履歴";
+    QTest::newRow("server image") << "ComboBox2"
+                                  << "サーバーのイメージ";
+    QTest::newRow("font output") << "Edit1"
+                                 << "フォントタグの出力";
+    QTest::newRow("link output") << "Edit5"
+                                 << "リンクタグの出力";
+    QTest::newRow("sample memo") << "Memo1"
+                                 << "見本の文字";
+    QTest::newRow("formatting list") << "ListBox1"
+                                     << "整形タグの一覧";
+    QTest::newRow("group in a group") << "GroupBox2"
+                                      << "修飾";
+    QTest::newRow("radio group in a group") << "RadioGroup1"
+                                            << "<img>";
+    QTest::newRow("option group in a group") << "GroupBox9"
+                                             << "<font>";
+    QTest::newRow("maker's panel") << "Panel1"
+                                   << "プログラム情報";
+}
+
+void TestUnit1::screenReaderNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QAccessibleInterface* iface =
+        QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(control));
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+void TestUnit1::sizeBoxKeepsItsNameWhenChosen() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->ComboBox1);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("なし"));
+    QVERIFY(user::pickWithKeys(form->ComboBox1, 4));
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("サイズ (size)"));
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("4"));
+    // Its list and its edit field, where the typing goes and the focus is reported.
+    QCOMPARE(box->childCount(), 2);
+    QCOMPARE(box->child(0)->role(), QAccessible::List);
+    QCOMPARE(box->child(0)->childCount(), 8);
+    QCOMPARE(box->child(1)->object(), form->ComboBox1->lineEdit());
+    QCOMPARE(box->child(1)->text(QAccessible::Name), QStringLiteral("サイズ (size)"));
+    QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    QCOMPARE(box->child(1)->parent()->object(), form->ComboBox1);
+    QVERIFY(
+        box->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+void TestUnit1::pageTabsAndHintsForScreenReaders() {
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(form->PageControl1->tabBar());
+    QStringList captions;
+    for (int i = 0; i < tabs->childCount(); ++i)
+        if (tabs->child(i)->role() == QAccessible::PageTab)
+            captions.append(tabs->child(i)->text(QAccessible::Name));
+    QCOMPARE(captions, (QStringList{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"}));
+
+    // The hints are the descriptions, exactly as they stand.
+    int hints = 0;
+    const auto all = form->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->toolTip().isEmpty())
+            continue;
+        ++hints;
+        QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description),
+                 w->toolTip());
+    }
+    QCOMPARE(hints, 4);
 }
 
 void TestUnit1::typicalRequest() {
