@@ -602,6 +602,8 @@ click_control() {
     rect=$(control_rect "$pid" "${args[@]}") || exit 1
     read -r x y w h <<<"$rect"
     activate "$window"
-    timeout 5 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) \
+    # --sync waits for the pointer to move, which it never does when it is there already (a second
+    # click on the same control).
+    timeout 5 xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 \
         click --repeat "$repeat" --delay 80 1 || fail "click on [${args[*]}] at $x,$y"
 }

@@ -22,10 +22,13 @@ click_control "$pid" DELETE --role "push button"
 # the program's error box (captioned with the program's name), closed with Enter.
 read -r x y w h <<<"$(control_rect "$pid" 整形タグの一覧 --role list)"
 activate "$window"
-timeout 5 xdotool mousemove --sync $((x + w / 2)) $((y + h - 6)) click --repeat 2 --delay 80 1 ||
+timeout 5 xdotool mousemove $((x + w / 2)) $((y + h - 6)) sleep 0.1 click --repeat 2 --delay 80 1 ||
     fail "double click below the samples"
 wait_dialog "$pid" "$main" mirelo
 e2e_log "ok: the error box opened"
+atspi "$pid" rect "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" --role label >/dev/null ||
+    fail "the error box does not tell the index error"
+e2e_log "ok: the error box tells the index error"
 keys Return
 wait_gone "$window"
 window=$main
