@@ -3,6 +3,8 @@
 
 #include "About.h"
 #include "Dialogs.h"
+#include <app/widgets/Accessible.h>
+#include <app/widgets/DropDownList.h>
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/TextStyle.h>
@@ -27,6 +29,8 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    // Before any control exists, so that screen readers meet every one through our interfaces.
+    installAccessibleInterfaces();
     // The page control and its tabs are made in the window font, not laid out in another first.
     setFont(windowFont());
     Ui::Form1::setupUi(this);
@@ -54,10 +58,17 @@ TForm1::TForm1(QWidget* parent)
         const QString text = box->currentText();
         box->setCurrentIndex(-1);
         box->setEditText(text);
+        // The edit field inside, where the typing goes, is announced with the box's name.
+        if (QLineEdit* edit = box->lineEdit())
+            edit->setAccessibleName(box->accessibleName());
     }
+    // Nor does a history box's list offer one when it opens.
+    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5})
+        keepListUnpicked(box);
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    settleAccessibleInterfaces(this);
     // Hints are shown as they stand, though they look like markup.
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty())

@@ -14,11 +14,15 @@
 #include <algorithm>
 
 void TForm1::fitMakersPanel() {
-    // A wider font than the designed one must not push the text under the panel's edge.
+    // A wider font than the designed one must not push the text under the panel's edge or against
+    // it: a label that would come nearer the frame than the design's two pixels moves left just
+    // that far.
+    const int gap = 2;
+    const QRect inside = Panel1->contentsRect().adjusted(gap, 0, -gap, 0);
     for (QLabel* l : {Label5, Label7, Label8, Label9}) {
-        const int overflow = l->geometry().right() - Panel1->contentsRect().right();
+        const int overflow = l->geometry().right() - inside.right();
         if (overflow > 0)
-            l->move(std::max(Panel1->contentsRect().left(), l->x() - overflow), l->y());
+            l->move(std::max(inside.left(), l->x() - overflow), l->y());
     }
 }
 

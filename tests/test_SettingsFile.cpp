@@ -14,10 +14,12 @@
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -325,11 +327,21 @@ private slots:
         QCOMPARE(itemsOf(form->ComboBox2), expected[2]);
         QCOMPARE(itemsOf(form->ComboBox4), expected[3]);
         QCOMPARE(itemsOf(form->ComboBox5), expected[4]);
-        QCOMPARE(form->ComboBox4->currentIndex(), -1);
-        QVERIFY(form->ComboBox4->currentText().isEmpty());
-
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
+        // Nothing is picked: no sample selected, no entry of a box shown or highlighted.
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
+        QVERIFY(!form->ListBox1->selectionModel()->hasSelection());
+        QVERIFY(!form->ListBox1->currentIndex().isValid());
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet4));
+        QCOMPARE(form->ComboBox4->currentIndex(), -1);
+        QVERIFY(form->ComboBox4->currentText().isEmpty());
+        QTest::keyClick(form->ComboBox4, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(form->ComboBox4->view()->isVisible());
+        QVERIFY(!form->ComboBox4->view()->currentIndex().isValid());
+        QTest::keyClick(form->ComboBox4->view(), Qt::Key_Escape);
+        QCOMPARE(form->ComboBox4->currentIndex(), -1);
+
         // A sample near the end goes with DELETE.
         QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
         user::clickAt(form->ListBox1, user::pointOfRow(form->ListBox1, n - 2));
@@ -352,6 +364,78 @@ private slots:
         QCOMPARE(itemsOf(form->ComboBox4), expected[3]);
         QCOMPARE(itemsOf(form->ComboBox5), expected[4]);
         QVERIFY(errors.isEmpty());
+    }
+
+    void loadedListsPickNothing() {
+        // Lists loaded at start come with no entry picked, whatever Qt does as it fills them.
+        QVERIFY(put(crlf({"[Font]",
+                          "UserTag.Count=2",
+                          "UserTag.0=<b>a</b>",
+                          "UserTag.1=<i>b</i>",
+                          "[Seikei]",
+                          "Tags.Count=3",
+                          "Tags.0=<p>段落</p>",
+                          "Tags.1=<b>太字</b>",
+                          "Tags.2=<i>斜体</i>",
+                          "[Image]",
+                          "Server.Count=2",
+                          "Server.0=http://a/",
+                          "Server.1=http://b/",
+                          "[Link]",
+                          "Url.Count=2",
+                          "Url.0=http://c/",
+                          "Url.1=http://d/",
+                          "Mail.Count=2",
+                          "Mail.0=e@example.jp",
+                          "Mail.1=f@example.jp"})));
+        form->FormCreate(form);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        const QStringList samples{"<p>段落</p>", "<b>太字</b>", "<i>斜体</i>"};
+        QCOMPARE(itemsOf(form->ListBox1), samples);
+
+        // The sample list: nothing selected or current. The Tab key into it marks an entry
+        // without selecting it; DELETE removes nothing, and a double-click on the empty part of
+        // the list reports that no entry is selected.
+        QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
+        QVERIFY(!form->ListBox1->selectionModel()->hasSelection());
+        QVERIFY(!form->ListBox1->currentIndex().isValid());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        form->Edit6->setFocus();
+        QTest::keyClick(form->Edit6, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form->ListBox1);
+        QVERIFY(!form->ListBox1->selectionModel()->hasSelection());
+        user::click(form->Button11);
+        QCOMPARE(itemsOf(form->ListBox1), samples);
+        user::doubleClickAt(form->ListBox1, QPoint(10, form->ListBox1->viewport()->height() - 3));
+        QCOMPARE(errors, QStringList{"ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)"});
+        QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
+
+        // The history boxes: no entry picked or shown, DELETE removes nothing, and the list
+        // opens with no entry highlighted.
+        const QList<QPair<QComboBox*, QPushButton*>> boxes{{form->ComboBox3, form->Button10},
+                                                           {form->ComboBox2, form->Button9},
+                                                           {form->ComboBox4, form->Button14},
+                                                           {form->ComboBox5, form->Button15}};
+        for (const auto& [box, del] : boxes) {
+            const QStringList loaded = itemsOf(box);
+            QCOMPARE(loaded.size(), 2);
+            QWidget* page = box->parentWidget();
+            while (form->PageControl1->indexOf(page) < 0)
+                page = page->parentWidget();
+            QVERIFY(user::openPage(form->PageControl1, page));
+            QCOMPARE(box->currentIndex(), -1);
+            QVERIFY(box->currentText().isEmpty());
+            user::click(del);
+            QCOMPARE(itemsOf(box), loaded);
+            QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+            QVERIFY2(box->view()->isVisible(), qPrintable(box->objectName()));
+            QVERIFY2(!box->view()->currentIndex().isValid(), qPrintable(box->objectName()));
+            QTest::keyClick(box->view(), Qt::Key_Escape);
+            QCOMPARE(box->currentIndex(), -1);
+        }
+        QCOMPARE(errors.size(), 1);
     }
 
     void failedCloseKeepsFileAndWindow() {

@@ -7,9 +7,11 @@
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
+#include <app/widgets/WindowStyle.h>
 
 #include "UserActions.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -20,14 +22,134 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionGroupBox>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
 
+namespace {
+
+QStyleOptionGroupBox groupBoxOption(const QGroupBox* box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.textAlignment = box->alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame;
+    if (!box->title().isEmpty())
+        option.subControls |= QStyle::SC_GroupBoxLabel;
+    return option;
+}
+
+// Where the window's style draws a control's caption, in the control's own coordinates: the
+// text's size by the font's metrics, aligned as the style aligns it in the contents rectangle the
+// style gives the caption. Empty for a control without a caption of its own.
+QRect captionRect(const QWidget* w) {
+    const QStyle* style = w->style();
+    const auto textIn = [w](const QRect& contents, Qt::Alignment alignment, const QString& text) {
+        if (text.isEmpty())
+            return QRect();
+        const QFontMetrics metrics = w->fontMetrics();
+        const QSize size(metrics.horizontalAdvance(text), metrics.height());
+        return QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+    };
+    if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        const QRect label =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        return textIn(label, Qt::AlignLeft | box->alignment(), box->title());
+    }
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return textIn(label->contentsRect(), label->alignment(), label->text());
+    if (const auto* tool = qobject_cast<const QToolButton*>(w)) {
+        QStyleOptionToolButton option;
+        option.initFrom(tool);
+        option.text = tool->text();
+        option.toolButtonStyle = tool->toolButtonStyle();
+        option.subControls = QStyle::SC_ToolButton;
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, tool);
+        const QRect button =
+            style->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, tool);
+        return textIn(button.adjusted(frame, frame, -frame, -frame), Qt::AlignCenter, tool->text());
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!button)
+        return {};
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    if (qobject_cast<const QCheckBox*>(w))
+        return textIn(style->subElementRect(QStyle::SE_CheckBoxContents, &option, w),
+                      Qt::AlignLeft | Qt::AlignVCenter, button->text());
+    if (qobject_cast<const QRadioButton*>(w))
+        return textIn(style->subElementRect(QStyle::SE_RadioButtonContents, &option, w),
+                      Qt::AlignLeft | Qt::AlignVCenter, button->text());
+    if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        return textIn(style->subElementRect(QStyle::SE_PushButtonContents, &option, w),
+                      Qt::AlignCenter, button->text());
+    }
+    return {};
+}
+
+// Where a container's children show: inside its frame. A group box's etched frame is two pixels
+// wide and its top line runs through the caption.
+QRect innerArea(const QWidget* container) {
+    if (const auto* box = qobject_cast<const QGroupBox*>(container)) {
+        const QStyleOptionGroupBox option = groupBoxOption(box);
+        return box->style()
+            ->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box)
+            .adjusted(2, 2, -2, -2);
+    }
+    return container->contentsRect();
+}
+
+// Where a control hides what lies under it: its whole area, but a label without a frame or a
+// background of its own only where its text stands.
+QRect coverOf(const QWidget* w) {
+    const auto* label = qobject_cast<const QLabel*>(w);
+    if (label && !label->text().isEmpty() && !label->autoFillBackground() &&
+        label->frameShape() == QFrame::NoFrame)
+        return captionRect(w);
+    return w->rect();
+}
+
+// The controls of a page, shown or not: the widgets that the page, its group boxes and its panel
+// hold, not the inner parts of a composite widget such as a combo box's edit.
+QList<QWidget*> controlsOf(QWidget* page) {
+    QList<QWidget*> controls;
+    const auto all = page->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        const QWidget* parent = w->parentWidget();
+        if (parent == page || qobject_cast<const QGroupBox*>(parent) ||
+            parent->metaObject() == &QFrame::staticMetaObject)
+            controls.append(w);
+    }
+    return controls;
+}
+
+// A control's name in a report; the radio group's items go by their text.
+QString nameOf(const QWidget* w) {
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return w->parentWidget()->objectName() + QLatin1Char('/') +
+           (button ? button->text() : QString());
+}
+
+QString textOf(const QRect& r) {
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
 class TestUnit1 : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -36,11 +158,19 @@ private slots:
     void everyControlHasItsName();
     void hiddenFieldsAreNeverSeen();
     void visibleControlsStayInsideTheirPage();
+    void captionsShowWhole();
     void captionsAndHints();
     void fonts();
     void focusOrder_data();
     void focusOrder();
     void programPicture();
+    void screenReadersFindEveryControl_data();
+    void screenReadersFindEveryControl();
+    void screenReadersNeverMeetHiddenControls();
+    void screenReaderNames_data();
+    void screenReaderNames();
+    void sizeBoxKeepsItsNameWhenChosen();
+    void pageTabsAndHintsForScreenReaders();
 
     void typicalRequest();
     void tickAndClear();
@@ -71,6 +201,11 @@ private:
     QList<QColor> colourInitials;
     QStringList errors;
 };
+
+void TestUnit1::initTestCase() {
+    // The program's own style, whose metrics the captions are laid out by.
+    QApplication::setStyle(new WindowStyle);
+}
 
 void TestUnit1::init() {
     colourAnswers.clear();
@@ -199,6 +334,45 @@ void TestUnit1::visibleControlsStayInsideTheirPage() {
     }
 }
 
+void TestUnit1::captionsShowWhole() {
+    // On every page each shown caption lies whole inside its control and inside its container's
+    // frame, and no other control lies over it.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList faults;
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(user::openPage(form->PageControl1, page));
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (!w->isVisible() || caption.isEmpty())
+                continue;
+            const QString name = nameOf(w);
+            if (!w->rect().contains(caption))
+                faults << name + QStringLiteral(": caption ") + textOf(caption) +
+                              QStringLiteral(" outside the control ") + textOf(w->rect());
+            const QRect inContainer = caption.translated(w->pos());
+            const QRect inner = innerArea(w->parentWidget());
+            if (!inner.contains(inContainer))
+                faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
+                              QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
+                              QLatin1Char(' ') + textOf(inner);
+            const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
+            for (const QWidget* other : controls) {
+                if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                    continue;
+                const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
+                if (area.intersects(onPage))
+                    faults << name + QStringLiteral(": caption ") + textOf(onPage) +
+                                  QStringLiteral(" covered by ") + nameOf(other) +
+                                  QLatin1Char(' ') + textOf(area);
+            }
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
 void TestUnit1::captionsAndHints() {
     QCOMPARE(form->GroupBox1->title(), QStringLiteral("フォント設定<font>"));
     QCOMPARE(form->GroupBox3->title(), QStringLiteral("整　形　<　></ >"));
@@ -216,9 +390,16 @@ void TestUnit1::captionsAndHints() {
     QCOMPARE(form->RadioGroup1->count(), 3);
     QCOMPARE(form->RadioGroup1->item(1)->text(),
              QStringLiteral("代替文字は「ファイルサイズ」を使用する"));
-    // The maker's panel shows its texts whole, whatever the width of the font.
-    for (QLabel* l : {form->Label5, form->Label7, form->Label8, form->Label9})
-        QVERIFY2(form->Panel1->contentsRect().contains(l->geometry()), qPrintable(l->text()));
+    // The maker's panel shows its texts whole, whatever the width of the font, two pixels clear of
+    // its frame as designed; a label moves left only as far as that needs.
+    const QRect inside = form->Panel1->contentsRect().adjusted(2, 0, -2, 0);
+    const QList<QPair<QLabel*, int>> designedX{
+        {form->Label5, 12}, {form->Label7, 8}, {form->Label8, 24}, {form->Label9, 40}};
+    for (const auto& [l, x] : designedX) {
+        QVERIFY2(inside.contains(l->geometry()), qPrintable(l->text()));
+        if (l->x() != x)
+            QCOMPARE(l->geometry().right(), inside.right());
+    }
     QVERIFY(!form->Image1->pixmap().isNull());
     QCOMPARE(form->Image1->pixmap().size(), QSize(32, 32));
     // No other control has a hint.
@@ -314,6 +495,183 @@ void TestUnit1::programPicture() {
     // Drawn at its own size, unstretched.
     QCOMPARE(form->Image1->size(), QSize(32, 32));
     QVERIFY(!form->Image1->hasScaledContents());
+}
+
+// The controls a screen reader finds under container: its accessible children, and theirs where
+// they only hold other controls (group boxes, panels), not the parts of a control. A null child
+// is kept, for the test to report.
+static QList<QAccessibleInterface*> accessibleControls(QAccessibleInterface* container) {
+    QList<QAccessibleInterface*> found;
+    for (int i = 0; i < container->childCount(); ++i) {
+        QAccessibleInterface* child = container->child(i);
+        found.append(child);
+        if (child &&
+            (child->role() == QAccessible::Grouping || child->role() == QAccessible::Border))
+            found += accessibleControls(child);
+    }
+    return found;
+}
+
+// Every object that a screen reader can reach from iface, at any depth.
+static void reachableObjects(QAccessibleInterface* iface, QSet<QObject*>& objects, int depth = 0) {
+    if (!iface || depth > 30)
+        return;
+    objects.insert(iface->object());
+    for (int i = 0; i < iface->childCount(); ++i)
+        reachableObjects(iface->child(i), objects, depth + 1);
+}
+
+static QString describe(QAccessibleInterface* iface) {
+    if (!iface)
+        return QStringLiteral("a null child");
+    return iface->object()->objectName() + QStringLiteral(" [") + iface->text(QAccessible::Name) +
+           QStringLiteral("] role ") + QString::number(int(iface->role()));
+}
+
+void TestUnit1::screenReadersFindEveryControl_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("font") << 0;
+    QTest::newRow("formatting") << 1;
+    QTest::newRow("image") << 2;
+    QTest::newRow("link") << 3;
+    QTest::newRow("settings") << 4;
+}
+
+void TestUnit1::screenReadersFindEveryControl() {
+    QFETCH(int, page);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QWidget* pageWidget = form->PageControl1->widget(page);
+    QVERIFY(user::openPage(form->PageControl1, pageWidget));
+    QAccessibleInterface* pageInterface = QAccessible::queryAccessibleInterface(pageWidget);
+    QVERIFY(pageInterface);
+
+    QSet<QObject*> listed;
+    const QList<QAccessibleInterface*> controls = accessibleControls(pageInterface);
+    for (QAccessibleInterface* control : controls) {
+        QVERIFY2(control && control->isValid(), qPrintable(describe(control)));
+        QVERIFY2(!control->state().invisible, qPrintable(describe(control)));
+        QVERIFY2(control->role() != QAccessible::NoRole, qPrintable(describe(control)));
+        QVERIFY2(!control->text(QAccessible::Name).trimmed().isEmpty(),
+                 qPrintable(describe(control)));
+        listed.insert(control->object());
+    }
+    // And every control that shows on the page is among them.
+    const auto widgets = pageWidget->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        QWidget* holder = w->parentWidget();
+        if (w->isVisible() &&
+            (holder == pageWidget || qobject_cast<QGroupBox*>(holder) || holder == form->Panel1))
+            QVERIFY2(listed.contains(w),
+                     qPrintable(w->objectName() + QLatin1Char(' ') +
+                                QLatin1StringView(w->metaObject()->className())));
+    }
+}
+
+void TestUnit1::screenReadersNeverMeetHiddenControls() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QList<QWidget*> hidden{form->Edit2_size, form->Edit3_color, form->Edit4_BIU,
+                                 form->Memo2,      form->Panel2,      form->Button2,
+                                 form->Edit14,     form->Edit15,      form->Edit16,
+                                 form->Button7,    form->Edit17,      form->Label4};
+    QSet<QObject*> reached;
+    for (int page = 0; page < form->PageControl1->count(); ++page) {
+        QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
+        reachableObjects(QAccessible::queryAccessibleInterface(form), reached);
+    }
+    QVERIFY(reached.contains(form->Edit1));
+    QVERIFY(reached.contains(form->Edit13));
+    for (QWidget* w : hidden) {
+        QVERIFY2(!reached.contains(w), qPrintable(w->objectName()));
+        // Asked directly (as an event about it would), it tells nothing: no name, no text.
+        QAccessibleInterface* own = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(own->text(QAccessible::Name).isEmpty(), qPrintable(w->objectName()));
+        QVERIFY2(!own->textInterface(), qPrintable(w->objectName()));
+        QVERIFY2(own->parent() && own->parent()->indexOfChild(own) == -1,
+                 qPrintable(w->objectName()));
+    }
+}
+
+void TestUnit1::screenReaderNames_data() {
+    // Where Qt alone would give another name: a combo box's current text, the caption of the
+    // group box around a control.
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("size box") << "ComboBox1"
+                              << "サイズ (size)";
+    QTest::newRow("tag history") << "ComboBox3"
+                                 << "タグ履歴";
+    QTest::newRow("server image") << "ComboBox2"
+                                  << "サーバーのイメージ";
+    QTest::newRow("font output") << "Edit1"
+                                 << "フォントタグの出力";
+    QTest::newRow("link output") << "Edit5"
+                                 << "リンクタグの出力";
+    QTest::newRow("sample memo") << "Memo1"
+                                 << "見本の文字";
+    QTest::newRow("formatting list") << "ListBox1"
+                                     << "整形タグの一覧";
+    QTest::newRow("group in a group") << "GroupBox2"
+                                      << "修飾";
+    QTest::newRow("radio group in a group") << "RadioGroup1"
+                                            << "<img>";
+    QTest::newRow("option group in a group") << "GroupBox9"
+                                             << "<font>";
+    QTest::newRow("maker's panel") << "Panel1"
+                                   << "プログラム情報";
+}
+
+void TestUnit1::screenReaderNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QAccessibleInterface* iface =
+        QAccessible::queryAccessibleInterface(form->findChild<QWidget*>(control));
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+}
+
+void TestUnit1::sizeBoxKeepsItsNameWhenChosen() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(form->ComboBox1);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("なし"));
+    QVERIFY(user::pickWithKeys(form->ComboBox1, 4));
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("サイズ (size)"));
+    QCOMPARE(box->text(QAccessible::Value), QStringLiteral("4"));
+    // Its list and its edit field, where the typing goes and the focus is reported.
+    QCOMPARE(box->childCount(), 2);
+    QCOMPARE(box->child(0)->role(), QAccessible::List);
+    QCOMPARE(box->child(0)->childCount(), 8);
+    QCOMPARE(box->child(1)->object(), form->ComboBox1->lineEdit());
+    QCOMPARE(box->child(1)->text(QAccessible::Name), QStringLiteral("サイズ (size)"));
+    QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    QCOMPARE(box->child(1)->parent()->object(), form->ComboBox1);
+    QVERIFY(
+        box->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+void TestUnit1::pageTabsAndHintsForScreenReaders() {
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(form->PageControl1->tabBar());
+    QStringList captions;
+    for (int i = 0; i < tabs->childCount(); ++i)
+        if (tabs->child(i)->role() == QAccessible::PageTab)
+            captions.append(tabs->child(i)->text(QAccessible::Name));
+    QCOMPARE(captions, (QStringList{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"}));
+
+    // The hints are the descriptions, exactly as they stand.
+    int hints = 0;
+    const auto all = form->findChildren<QWidget*>();
+    for (QWidget* w : all) {
+        if (w->toolTip().isEmpty())
+            continue;
+        ++hints;
+        QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description),
+                 w->toolTip());
+    }
+    QCOMPARE(hints, 4);
 }
 
 void TestUnit1::typicalRequest() {

@@ -76,6 +76,8 @@ private slots:
     void sampleEnterByKeyboard();
     void sampleDelete_data();
     void sampleDelete();
+    void sampleEnterLeavesPickAlone_data();
+    void sampleEnterLeavesPickAlone();
     void doubleClickHandsEntryOver_data();
     void doubleClickHandsEntryOver();
     void doubleClickOnEmptyArea();
@@ -298,48 +300,55 @@ void TestUnit1Pages::fontHistoryEntryIsNotSelected() {
 
 void TestUnit1Pages::comboEnter_data() {
     QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("added");
     QTest::addColumn<QString>("shownAfter");
 
-    for (const char* box : {"ComboBox2", "ComboBox4", "ComboBox5"}) {
-        QTest::addRow("%s new text", box) << box << QStringList{"x"} << "http://a/b.gif"
+    const QList<QPair<const char*, const char*>> pairs{
+        {"ComboBox2", "Button9"}, {"ComboBox4", "Button14"}, {"ComboBox5", "Button15"}};
+    for (const auto& [box, button] : pairs) {
+        QTest::addRow("%s new text", box) << box << button << QStringList{"x"} << "http://a/b.gif"
                                           << int(Qt::Key_Return) << true << "http://a/b.gif";
         QTest::addRow("%s into empty list", box)
-            << box << QStringList{} << "a" << int(Qt::Key_Enter) << true << "a";
+            << box << button << QStringList{} << "a" << int(Qt::Key_Enter) << true << "a";
         QTest::addRow("%s empty text", box)
-            << box << QStringList{"x"} << "" << int(Qt::Key_Return) << false << "";
+            << box << button << QStringList{"x"} << "" << int(Qt::Key_Return) << false << "";
         QTest::addRow("%s held in other case", box)
-            << box << QStringList{"x", "http://A/"} << "HTTP://a/" << int(Qt::Key_Return) << false
-            << "HTTP://a/";
+            << box << button << QStringList{"x", "http://A/"} << "HTTP://a/" << int(Qt::Key_Return)
+            << false << "HTTP://a/";
         QTest::addRow("%s loaded duplicates", box)
-            << box << QStringList{"abc", "ABC"} << "Abc" << int(Qt::Key_Return) << false << "Abc";
-        QTest::addRow("%s width variant", box)
-            << box << QStringList{"abc"} << "ａｂｃ" << int(Qt::Key_Return) << true << "ａｂｃ";
+            << box << button << QStringList{"abc", "ABC"} << "Abc" << int(Qt::Key_Return) << false
+            << "Abc";
+        QTest::addRow("%s width variant", box) << box << button << QStringList{"abc"} << "ａｂｃ"
+                                               << int(Qt::Key_Return) << true << "ａｂｃ";
         QTest::addRow("%s letter key", box)
-            << box << QStringList{} << "a" << int(Qt::Key_A) << false << "aa";
+            << box << button << QStringList{} << "a" << int(Qt::Key_A) << false << "aa";
         QTest::addRow("%s tab key", box)
-            << box << QStringList{} << "a" << int(Qt::Key_Tab) << false << "a";
+            << box << button << QStringList{} << "a" << int(Qt::Key_Tab) << false << "a";
         const QStringList filler = longList(QStringLiteral("http://filler/%1"));
         QTest::addRow("%s new text, long list", box)
-            << box << filler << "http://a/b.gif" << int(Qt::Key_Return) << true << "http://a/b.gif";
+            << box << button << filler << "http://a/b.gif" << int(Qt::Key_Return) << true
+            << "http://a/b.gif";
         QTest::addRow("%s held in other case at the end of a long list", box)
-            << box << filler + QStringList{"http://A/"} << "HTTP://a/" << int(Qt::Key_Return)
-            << false << "HTTP://a/";
+            << box << button << filler + QStringList{"http://A/"} << "HTTP://a/"
+            << int(Qt::Key_Return) << false << "HTTP://a/";
     }
 }
 
 void TestUnit1Pages::comboEnter() {
     QFETCH(QString, box);
+    QFETCH(QString, button);
     QFETCH(QStringList, before);
     QFETCH(QString, text);
     QFETCH(int, key);
     QFETCH(bool, added);
     QFETCH(QString, shownAfter);
     QComboBox* combo = comboByName(box);
-    QVERIFY(combo);
+    auto* del = form->findChild<QPushButton*>(button);
+    QVERIFY(combo && del);
     QVERIFY(showPage(pageOf(combo)));
     setItems(combo, before); // as the settings file can leave it
     combo->setFocus();
@@ -350,12 +359,18 @@ void TestUnit1Pages::comboEnter() {
 
     QTest::keyClick(combo, Qt::Key(key));
 
-    QCOMPARE(itemsOf(combo), added ? before + QStringList{text} : before);
+    const QStringList after = added ? before + QStringList{text} : before;
+    QCOMPARE(itemsOf(combo), after);
     QCOMPARE(combo->currentText(), shownAfter);
     const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
     QCOMPARE(enterReached.count(), isEnter && !added ? 1 : 0);
     if (key == Qt::Key_Tab)
         QVERIFY(!combo->hasFocus());
+    // The new entry is not picked, not even as the first entry of an empty list: DELETE right
+    // after removes nothing and only empties the box.
+    user::click(del);
+    QCOMPARE(itemsOf(combo), after);
+    QVERIFY(combo->currentText().isEmpty());
     QVERIFY(errors.isEmpty());
 }
 
@@ -480,6 +495,22 @@ void TestUnit1Pages::comboDelete() {
     // A second DELETE finds no selection and removes nothing more.
     user::click(del);
     QCOMPARE(itemsOf(combo), after);
+    // Nor does the drop-down list offer an entry in the deleted one's place: it opens with no
+    // entry highlighted, Enter there takes nothing, and the first Down goes to the first entry.
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = combo->view();
+    QVERIFY(list->isVisible());
+    QVERIFY(!list->currentIndex().isValid());
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(combo->currentIndex(), -1);
+    QVERIFY(combo->currentText().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(itemsOf(combo), after);
     QVERIFY(errors.isEmpty());
 }
 
@@ -593,18 +624,82 @@ void TestUnit1Pages::sampleDelete() {
     QFETCH(int, pick);
     QFETCH(QStringList, after);
     QVERIFY(showPage(form->TabSheet2));
+    auto* list = form->ListBox1;
     form->Button4->setFocus();
     if (pick >= 0) {
-        user::clickAt(form->ListBox1, pointOfRow(pick));
-        QCOMPARE(selectedIndex(form->ListBox1), pick);
+        // Press and release on the entry, as the mouse does.
+        user::clickAt(list, pointOfRow(pick));
+        QCOMPARE(selectedIndex(list), pick);
+        QCOMPARE(list->currentIndex().row(), pick);
     }
     user::click(form->Button11);
-    QCOMPARE(itemsOf(form->ListBox1), after);
-    QCOMPARE(selectedIndex(form->ListBox1), -1);
+    QCOMPARE(itemsOf(list), after);
     QCOMPARE(form->focusWidget(), form->Edit6);
-    // No neighbour takes the deleted entry's place: a second DELETE removes nothing.
+    // No neighbour takes the deleted entry's place, neither selected nor current.
+    QVERIFY(!list->selectionModel()->hasSelection());
+    QVERIFY(!list->currentIndex().isValid());
+    // So a second DELETE removes nothing.
     user::click(form->Button11);
-    QCOMPARE(itemsOf(form->ListBox1), after);
+    QCOMPARE(itemsOf(list), after);
+    QVERIFY(errors.isEmpty());
+    // And a double-click on the empty part of the list hands nothing over.
+    if (pick < 0)
+        return; // eight entries fill the list: it has no empty part
+    const QPoint empty(10, list->viewport()->height() - 3);
+    QVERIFY(!list->indexAt(empty).isValid());
+    doubleClickAt(empty);
+    QCOMPARE(errors, QStringList{indexError});
+    QCOMPARE(form->Edit7->text(), QStringLiteral("タグ見本だよ♪"));
+    QCOMPARE(itemsOf(list), after);
+}
+
+void TestUnit1Pages::sampleEnterLeavesPickAlone_data() {
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<int>("pick");     // clicked before, -1 for none
+    QTest::addColumn<bool>("deleted"); // DELETE before the Enter
+    QTest::addColumn<QStringList>("afterDelete");
+
+    const QStringList three{"<p>段落</p>", "<big>フォント大</big>", "<b>b</b>"};
+    QTest::newRow("picked entry stays picked")
+        << three << 1 << false << QStringList{"<p>段落</p>", "<b>b</b>", "<i>new</i>"};
+    QTest::newRow("nothing picked since start")
+        << three << -1 << false << three + QStringList{"<i>new</i>"};
+    QTest::newRow("picked entry deleted")
+        << three << 1 << true << QStringList{"<p>段落</p>", "<b>b</b>", "<i>new</i>"};
+    QTest::newRow("into the emptied list")
+        << QStringList{"<p>段落</p>"} << 0 << true << QStringList{"<i>new</i>"};
+    QTest::newRow("into an empty list")
+        << QStringList{} << -1 << false << QStringList{"<i>new</i>"};
+}
+
+void TestUnit1Pages::sampleEnterLeavesPickAlone() {
+    // Enter in the sample entry field appends; it neither picks the new entry nor drops the pick.
+    QFETCH(QStringList, loaded);
+    QFETCH(int, pick);
+    QFETCH(bool, deleted);
+    QFETCH(QStringList, afterDelete);
+    auto* list = form->ListBox1;
+    setItems(list, loaded); // as the settings file can leave it
+    QVERIFY(showPage(form->TabSheet2));
+    if (pick >= 0)
+        user::clickAt(list, pointOfRow(pick));
+    if (deleted)
+        user::click(form->Button11);
+    const int picked = deleted ? -1 : pick;
+
+    form->Edit6->setFocus();
+    user::type(form->Edit6, QStringLiteral("<i>new</i>\n"));
+    QCOMPARE(list->count(), loaded.size() + 1 - (deleted ? 1 : 0));
+    QCOMPARE(selectedIndex(list), picked);
+    QCOMPARE(list->currentIndex().row(), picked);
+
+    // DELETE then removes the entry picked before, or nothing.
+    user::click(form->Button11);
+    QCOMPARE(itemsOf(list), afterDelete);
+    QVERIFY(errors.isEmpty());
+    // With nothing picked, a double-click on the empty part reports the index error.
+    doubleClickAt(QPoint(10, list->viewport()->height() - 3));
+    QCOMPARE(errors, QStringList{indexError});
 }
 
 void TestUnit1Pages::doubleClickHandsEntryOver_data() {

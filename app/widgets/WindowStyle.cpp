@@ -2,25 +2,54 @@
 #include "WindowStyle.h"
 
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <qdrawutil.h>
 
 WindowStyle::WindowStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+int WindowStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                             const QWidget* widget) const {
+    switch (metric) {
+    case PM_IndicatorWidth:
+    case PM_IndicatorHeight:
+    case PM_ExclusiveIndicatorWidth:
+    case PM_ExclusiveIndicatorHeight:
+        return indicatorSize;
+    // Qt counts a check box's spacing from the square's last pixel, a radio button's from the
+    // pixel after it: both captions start captionGap pixels after the square.
+    case PM_CheckBoxLabelSpacing:
+        return captionGap + 1;
+    case PM_RadioButtonLabelSpacing:
+        return captionGap;
+    // A push button's contents lie inside this frame.
+    case PM_DefaultFrameWidth:
+        if (qobject_cast<const QPushButton*>(widget))
+            return buttonEdge;
+        break;
+    default:
+        break;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 QRect WindowStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                                   const QWidget* widget) const {
-    QRect r = QProxyStyle::subControlRect(cc, opt, sc, widget);
-    if (cc != CC_GroupBox)
-        return r;
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(opt);
+    if (cc != CC_GroupBox || !box || (sc != SC_GroupBoxLabel && sc != SC_GroupBoxFrame))
+        return QProxyStyle::subControlRect(cc, opt, sc, widget);
+    // The caption at the top, set in from the left, one text line high.
+    const QRect label =
+        box->text.isEmpty()
+            ? QRect()
+            : QRect(captionIndent, 0, box->fontMetrics.horizontalAdvance(box->text) + 1,
+                    box->fontMetrics.height());
     if (sc == SC_GroupBoxLabel)
-        return r.translated(captionIndent, 0);
-    if (sc == SC_GroupBoxFrame) {
-        const QRect label = QProxyStyle::subControlRect(cc, opt, SC_GroupBoxLabel, widget);
-        r = opt->rect;
-        r.setTop(label.isEmpty() ? 0 : label.center().y());
-    }
-    return r;
+        return label;
+    QRect frame = opt->rect;
+    frame.setTop(label.isEmpty() ? 0 : label.center().y());
+    return frame;
 }
 
 void WindowStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Fusion with group boxes drawn the classic way: the frame's top line runs through the middle of
-// the caption, so controls placed just under the caption stay inside the frame.
+// Fusion with the metrics of the classic Windows controls at 96 dpi, which the window's places and
+// sizes were designed for, so that every caption fits its control: 13-pixel check box and radio
+// button squares with the caption close beside them, push button captions inside a two-pixel
+// edge, and group box captions set in from the left with the frame's top line running through
+// their middle, so controls placed just under the caption stay inside the frame.
 
 #include <QProxyStyle>
 
@@ -9,11 +12,19 @@ class WindowStyle : public QProxyStyle {
 public:
     WindowStyle();
 
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                          const QWidget* widget) const override;
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                             const QWidget* widget) const override;
 
-private:
-    static constexpr int captionIndent = 6;
+    // The side of a check box's or radio button's square.
+    static constexpr int indicatorSize = 13;
+    // Between the square and the caption.
+    static constexpr int captionGap = 3;
+    // The raised edge of a push button; its caption is centred inside it.
+    static constexpr int buttonEdge = 2;
+    // From a group box's left edge to its caption.
+    static constexpr int captionIndent = 8;
 };

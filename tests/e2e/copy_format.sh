@@ -5,6 +5,8 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 
+# The list's entries are found by name on the accessibility bus, wherever they lie.
+start_accessibility_bus
 start_fresh_copy
 
 # The page's first control is its copy button.
@@ -13,14 +15,13 @@ expect_clipboard "the designed sample text" "タグ見本だよ♪"
 keys space
 expect_clipboard "a second copy copies the emptied field" ""
 
-# A double-click on the second entry of the list (rows are 13 pixels high, the first one starts
-# 67 pixels below the top of the window's client area).
-double_click 60 86
+# A double-click on the second entry of the list.
+click_control "$pid" "<big>フォント大</big>" --double --role "list item"
 keys shift+Tab shift+Tab space
 expect_clipboard "the double-clicked sample" "<big>フォント大</big>"
 
 # Another double-click, then the text edited in the output field before the copy.
-double_click 60 99
+click_control "$pid" "<small>フォント小</small>" --double --role "list item"
 keys Tab End
 type_text ' and more'
 keys shift+Tab shift+Tab shift+Tab space

@@ -55,9 +55,15 @@ program=$root/usr/bin/mirelo
 [ -x "$program" ] || fail "the package holds no usr/bin/mirelo"
 version=$(dpkg-deb -f "$package" Version)
 
-# The user's session: only the display, a fresh home and a runtime folder of its own.
+# The user's session: only the display, a fresh home and a runtime folder of its own, and the
+# accessibility bus, on which the About button is found by name.
 home=$(user_dir user-home 755) || exit 1
 runtime=$(user_dir user-runtime 700) || exit 1
+if [ "$(id -u)" -eq 0 ]; then
+    e2e_atspi_as=(setpriv --reuid="$user_uid" --regid="$user_gid" --clear-groups --)
+fi
+accessibility=$(user_dir user-accessibility 700) || exit 1
+start_accessibility_bus "$accessibility"
 
 # start_installed LOGNAME: starts the installed program as the user; sets app_pid.
 start_installed() {
@@ -88,10 +94,9 @@ second=$app_pid
 wait_exit "$second" 15
 expect_eq "a second copy ends normally" 0 "$exit_status"
 
-# The About box, from the settings page (the button lies 187 pixels below the top of the client
-# area, 364 from its left edge).
+# The About box, from the settings page.
 keys ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
-timeout 5 xdotool mousemove --window "$window" 364 187 click 1 || fail "click on バージョン情報"
+click_control "$pid" "バージョン情報" --role "push button"
 wait_dialog "$pid" "$main" "Mirelo Ver 1.10"
 e2e_log "ok: the About box"
 keys Return

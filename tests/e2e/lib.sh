@@ -5,11 +5,15 @@
 # program; every process started here is ended by the exit trap, whatever way the case ends.
 #
 # Environment: E2E_KEEP=1 keeps the case's work folder (logs, settings files) for inspection.
+#
+# A case that finds controls the way a screen reader does (by name, not by place) calls
+# start_accessibility_bus before it starts the program; see "The accessibility bus" below.
 
 set -uo pipefail
 export LC_ALL=C.UTF-8
 
 e2e_case=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 e2e_work=
 e2e_pids=()   # every process started here, in the order of starting
 e2e_xvfb=
@@ -500,4 +504,106 @@ expect_crlf() {
     bare=$(LC_ALL=C grep -c $'[^\r]$\|^$' "$1" || true)
     expect_eq "lines of the settings file without CR LF" 0 "$bare"
     [ "$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the last line lacks CR LF"
+}
+
+# ---------------------------------------------------------------------------------------------
+# The accessibility bus (AT-SPI): the window as a screen reader meets it
+#
+# A case that clicks a control finds it by its accessible name, so a change of look or layout
+# does not move the click. In short:
+#
+#     start_accessibility_bus                        # before the program starts
+#     start_fresh_copy
+#     click_control "$pid" "バージョン情報"            # a single click in its middle
+#     click_control "$pid" "<big>フォント大</big>" --double
+#     control_rect "$pid" DELETE --role "push button" --index 1   # prints X Y WIDTH HEIGHT
+#     atspi "$pid" do 太字 Toggle                     # any command of atspi.py (see its header)
+#     start_atspi_listener "$pid" "$e2e_work/events.txt"   # every event, until stopped
+#
+# A control is named by its accessible name, matched exactly among the objects showing on the
+# current page, or by its object path (/org/a11y/atspi/accessible/...). --role (AT-SPI's role
+# name: "push button", "combo box", "list item", "check box", "text") and --index N (the Nth
+# match, from 0, in tree order) settle names that several controls share.
+
+# A command that runs the buses and atspi.py as another user, who must own the buses' runtime
+# folder; it must be a program that runs the rest of its arguments (setpriv ... --), not a shell
+# function. Empty: the case's own user.
+e2e_atspi_as=()
+
+# start_accessibility_bus [RUNTIME]: starts a private session bus and the AT-SPI bus on it, and
+# turns accessibility on for every program started afterwards (with Qt's own switch,
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON). RUNTIME, a folder of mode 0700, holds the sockets (a fresh
+# one unless told). The case is skipped where the tools are missing (tools/build installs them).
+start_accessibility_bus() {
+    local runtime=${1:-} tool
+    for tool in dbus-daemon dbus-send /usr/libexec/at-spi-bus-launcher /usr/bin/python3; do
+        command -v "$tool" >/dev/null 2>&1 ||
+            { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
+    done
+    /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+        { echo "[$e2e_case] SKIP: no pyatspi (run tools/build)" >&2; exit 77; }
+    [ -n "$runtime" ] || runtime=$(new_runtime_dir accessibility-runtime)
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+    (
+        export XDG_RUNTIME_DIR=$runtime
+        exec "${e2e_atspi_as[@]}" dbus-daemon --session --nofork \
+            --address="$DBUS_SESSION_BUS_ADDRESS"
+    ) >>"$e2e_work/session-bus.log" 2>&1 &
+    e2e_pids+=($!)
+    wait_for 10 "the session bus" bus_name_owned org.freedesktop.DBus
+    (
+        export XDG_RUNTIME_DIR=$runtime
+        exec "${e2e_atspi_as[@]}" /usr/libexec/at-spi-bus-launcher --launch-immediately
+    ) >>"$e2e_work/accessibility-bus.log" 2>&1 &
+    e2e_pids+=($!)
+    wait_for 10 "the accessibility bus" bus_name_owned org.a11y.Bus
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    e2e_log "accessibility bus on $DBUS_SESSION_BUS_ADDRESS"
+}
+
+# bus_name_owned NAME: whether a program owns NAME on the session bus.
+bus_name_owned() {
+    "${e2e_atspi_as[@]}" dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# atspi PID COMMAND [ARGUMENTS]: runs atspi.py (with Debian's Python, which has pyatspi) on the
+# program PID; its output is the command's.
+atspi() {
+    timeout 60 "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_dir/atspi.py" "$@"
+}
+
+# start_atspi_listener PID FILE: writes every accessibility event of the program PID to FILE (see
+# atspi.py's listen) from the background until stop_process "$atspi_listener"; sets atspi_listener.
+start_atspi_listener() {
+    (exec "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_dir/atspi.py" "$1" listen "$2") \
+        >>"$e2e_work/listener.log" 2>&1 &
+    atspi_listener=$!
+    e2e_pids+=("$atspi_listener")
+    wait_for 20 "the accessibility event listener" grep -q '^listening$' "$2"
+}
+
+# control_rect PID CONTROL [--role ROLE] [--index N]: prints the control's rectangle on the
+# screen, "X Y WIDTH HEIGHT", waiting (bounded) for it to show.
+control_rect() {
+    local pid=$1
+    shift
+    atspi "$pid" rect "$@" || fail "no rectangle for the control [$*]"
+}
+
+# click_control PID CONTROL [--double] [--role ROLE] [--index N]: clicks (or double-clicks) the
+# middle of the control with the mouse, in the program's window.
+click_control() {
+    local pid=$1 repeat=1 args=() arg rect x y w h
+    shift
+    for arg in "$@"; do
+        if [ "$arg" = --double ]; then repeat=2; else args+=("$arg"); fi
+    done
+    rect=$(control_rect "$pid" "${args[@]}") || exit 1
+    read -r x y w h <<<"$rect"
+    activate "$window"
+    # --sync waits for the pointer to move, which it never does when it is there already (a second
+    # click on the same control).
+    timeout 5 xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 \
+        click --repeat "$repeat" --delay 80 1 || fail "click on [${args[*]}] at $x,$y"
 }
