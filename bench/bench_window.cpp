@@ -17,6 +17,8 @@
 #include <app/Unit1.h>
 #include <app/widgets/WindowStyle.h>
 #include <settings/IniStore.h>
+#include <tests/Fixtures.h>
+#include <tests/UserActions.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,7 +31,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -42,7 +43,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <memory>
 #include <poll.h>
 #include <sys/resource.h>
@@ -59,22 +59,6 @@ constexpr int kEntries = 100000;
 
 // ---- the settings file
 
-QByteArray cp932(const QString& text) {
-    QByteArray in = text.toUtf8();
-    QByteArray out(in.size() * 2 + 4, '\0');
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    char* ip = in.data();
-    size_t il = size_t(in.size());
-    char* op = out.data();
-    size_t ol = size_t(out.size());
-    const size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
-    if (r == size_t(-1))
-        qFatal("not code page 932");
-    out.resize(out.size() - qsizetype(ol));
-    return out;
-}
-
 // key.Count and key.0 .. key.(n-1), each entry before + i + after.
 void appendList(QByteArray& file, const char* key, const QByteArray& before,
                 const QByteArray& after, int n) {
@@ -89,10 +73,11 @@ QByteArray settingsFile(int n) {
     QByteArray file;
     file.reserve(qsizetype(n) * 5 * 60);
     file += "[Form]\r\nPosition.X=190\r\nPosition.Y=106\r\n[Font]\r\n";
-    appendList(file, "UserTag", cp932(QStringLiteral("<font size=4 color=#FF0000>見本")),
-               cp932(QStringLiteral("だよ♪</font>")), n);
+    appendList(file, "UserTag", fixtures::cp932(QStringLiteral("<font size=4 color=#FF0000>見本")),
+               fixtures::cp932(QStringLiteral("だよ♪</font>")), n);
     file += "[Seikei]\r\n";
-    appendList(file, "Tags", "<span class=s", cp932(QStringLiteral(">タグ見本</span>")), n);
+    appendList(file, "Tags", "<span class=s", fixtures::cp932(QStringLiteral(">タグ見本</span>")),
+               n);
     file += "[Image]\r\nPath1=1\r\nPath2=0\r\n";
     appendList(file, "Server", "http://img", ".example.jp/pictures/", n);
     file += "[Link]\r\n";
@@ -106,17 +91,9 @@ QByteArray settingsFile(int n) {
 QByteArray defaultSettingsFile() {
     QByteArray file = "[Form]\r\nPosition.X=190\r\nPosition.Y=106\r\n[Font]\r\nUserTag.Count=0\r\n"
                       "[Seikei]\r\nTags.Count=8\r\n";
-    const char* const tags[] = {"<p>段落</p>",
-                                "<big>フォント大</big>",
-                                "<small>フォント小</small>",
-                                "<nobr>改行しない</nobr>",
-                                "<marquee>流れる文字</marquee>",
-                                "<pre>そのまま表示する</pre>",
-                                "<caption>タイトルを表示する</caption>",
-                                "<center>中央揃え</center>"};
-    int i = 0;
-    for (const char* tag : tags)
-        file += "Tags." + QByteArray::number(i++) + '=' + cp932(QString::fromUtf8(tag)) + "\r\n";
+    const QStringList tags = fixtures::designedTags();
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        file += "Tags." + QByteArray::number(i) + '=' + fixtures::cp932(tags[i]) + "\r\n";
     file += "[Image]\r\nPath1=1\r\nPath2=0\r\nServer.Count=0\r\n[Link]\r\nUrl.Count=0\r\n"
             "Mail.Count=0\r\n[Propaty]\r\nRecTag=1\r\nAlt=0\r\n";
     return file;
@@ -195,19 +172,9 @@ int pageOfControl(const char* name) {
     return 4;
 }
 
-void clickArrow(QComboBox* box) {
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    option.editable = box->isEditable();
-    option.subControls = QStyle::SC_All;
-    const QRect arrow =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
-    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
-}
-
 // A user who has looked at the list once: it has been laid out.
 void openAndClose(QComboBox* box) {
-    clickArrow(box);
+    user::clickArrow(box);
     settle();
     box->hidePopup();
     settle();
@@ -267,7 +234,7 @@ void BM_FirstOpenOfDropDown(benchmark::State& state) {
         openPage(form.get(), pageOfControl(name));
         auto* box = control<QComboBox>(form.get(), name);
         Stopwatch watch;
-        clickArrow(box);
+        user::clickArrow(box);
         settle();
         state.SetIterationTime(watch.seconds());
         if (!box->view()->isVisible())

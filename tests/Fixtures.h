@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Fixtures shared by the tests of the settings file and of the window.
+// Fixtures shared by the tests and benchmarks of the settings file and of the window.
 
 #include <QByteArray>
 #include <QFile>
@@ -50,14 +50,14 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
 
 // The tag samples the formatting page starts with.
 inline QStringList designedTags() {
-    return {"<p>段落</p>",
-            "<big>フォント大</big>",
-            "<small>フォント小</small>",
-            "<nobr>改行しない</nobr>",
-            "<marquee>流れる文字</marquee>",
-            "<pre>そのまま表示する</pre>",
-            "<caption>タイトルを表示する</caption>",
-            "<center>中央揃え</center>"};
+    return {QStringLiteral("<p>段落</p>"),
+            QStringLiteral("<big>フォント大</big>"),
+            QStringLiteral("<small>フォント小</small>"),
+            QStringLiteral("<nobr>改行しない</nobr>"),
+            QStringLiteral("<marquee>流れる文字</marquee>"),
+            QStringLiteral("<pre>そのまま表示する</pre>"),
+            QStringLiteral("<caption>タイトルを表示する</caption>"),
+            QStringLiteral("<center>中央揃え</center>")};
 }
 
 } // namespace fixtures

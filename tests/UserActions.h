@@ -80,9 +80,8 @@ inline bool pickWithKeys(QComboBox* box, int index) {
     return !list->isVisible() && box->currentIndex() == index;
 }
 
-// Opens the box's list with a click on its arrow and clicks the entry. The list ignores a release
-// that comes within a double-click's time of its opening, so the second click waits that long.
-inline bool pickWithMouse(QComboBox* box, int index) {
+// A click on the box's arrow, which opens its list.
+inline void clickArrow(QComboBox* box) {
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.editable = box->isEditable();
@@ -90,6 +89,12 @@ inline bool pickWithMouse(QComboBox* box, int index) {
     const QRect arrow =
         box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+}
+
+// Opens the box's list with a click on its arrow and clicks the entry. The list ignores a release
+// that comes within a double-click's time of its opening, so the second click waits that long.
+inline bool pickWithMouse(QComboBox* box, int index) {
+    clickArrow(box);
     QAbstractItemView* list = box->view();
     if (!list->isVisible())
         return false;
