@@ -128,6 +128,38 @@ const std::vector<quint16>& cp932Encoder() {
     return table;
 }
 
+// Decodes bytes that are exactly what the encoder writes for their text: returns the number of
+// units, or -1 (with out undefined) when a byte does not decode or another code reads as the same
+// character.
+qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out) {
+    const quint16* encoder = cp932Encoder().data();
+    char16_t* o = out;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        if (i + 1 < n) {
+            const char16_t u = pairOf(b, p[i + 1]);
+            if (u != kNone) {
+                if (encoder[u] != ((b << 8) | p[i + 1]))
+                    return -1;
+                *o++ = u;
+                i += 2;
+                continue;
+            }
+        }
+        const char16_t u = cp932::kSingle[b];
+        if (u == kNone || encoder[u] != b)
+            return -1;
+        *o++ = u;
+        ++i;
+    }
+    return o - out;
+}
+
 // Writes at most two bytes per unit; returns the end, or nullptr when a character has no bytes
 // in this code page. An undecodable byte's unit is written as that byte; *escapes tells whether
 // there was one (the bytes may then read back otherwise).
@@ -556,6 +588,19 @@ bool storedBare(QStringView text) {
            text.indexOf(QChar(u'\n')) < 0;
 }
 
+bool isAscii(const char* p, qsizetype n) {
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 bool bareBytes(const char* p, qsizetype n) {
     if (n == 0)
         return true;
@@ -795,15 +840,20 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             return false;
         char16_t* o = blocks.room(n);
         const auto* b = reinterpret_cast<const unsigned char*>(p);
-        unsigned high = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            o[i] = b[i];
-            high |= b[i];
-        }
-        if (high < 0x80) {
+        if (isAscii(p, n)) {
+            for (qsizetype i = 0; i < n; ++i)
+                o[i] = b[i];
             *value = blocks.take(n);
             return true;
         }
+        if (!d.utf8_) {
+            const qsizetype units = decodeCanonicalCp932(b, n, o);
+            if (units >= 0) {
+                *value = blocks.take(units);
+                return true;
+            }
+        }
+        // Undecodable bytes, or UTF-8: the text must write back as these very bytes.
         const qsizetype units = d.utf8_ ? decodeUtf8(b, n, o) : decodeCp932(b, n, o);
         const QStringView text(o, units);
         bytes.resize(units * 3);
@@ -814,21 +864,42 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         return true;
     };
     char digits[16];
+    // The open list's entries go into room made for as many as its count key tells.
+    QString* entries = nullptr;
+    qsizetype filled = 0;
+    auto closeRun = [&] {
+        if (openRun >= 0)
+            d.runs_[size_t(openRun)].values.resize(filled);
+        openRun = -1;
+        entries = nullptr;
+    };
+    auto sameBytes = [](const char* a, const char* b, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    };
     auto extendRun = [&](const char* p, qsizetype n) {
         Run& run = d.runs_[size_t(openRun)];
         const qsizetype k = run.key.size();
-        if (n <= k + 2 || std::memcmp(p, run.key.constData(), size_t(k)) || p[k] != '.')
+        if (n <= k + 2 || p[k] != '.' || !sameBytes(p, run.key.constData(), k))
             return false;
-        const char* first = decimalBytes(run.values.size(), digits + sizeof digits);
+        const char* first = decimalBytes(filled, digits + sizeof digits);
         const qsizetype length = digits + sizeof digits - first;
-        if (n < k + 1 + length + 1 || std::memcmp(p + k + 1, first, size_t(length)) ||
-            p[k + 1 + length] != '=')
+        if (n < k + 1 + length + 1 || p[k + 1 + length] != '=' ||
+            !sameBytes(p + k + 1, first, length))
             return false;
         const qsizetype v = k + 2 + length;
         QString value;
         if (!bareValue(p + v, n - v, &value))
             return false;
-        run.values.append(std::move(value));
+        if (filled < run.values.size()) {
+            entries[filled++] = std::move(value);
+        } else {
+            run.values.append(std::move(value));
+            entries = run.values.data();
+            ++filled;
+        }
         return true;
     };
     // The count key just before a list's first entry tells how many entries to make room for.
@@ -860,17 +931,21 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         const QLatin1StringView name(p, k);
         if (!plainKey(QString(name)) || d.runLine(current, QString(name)) >= 0)
             return false;
+        blocks.reset();
         QString value;
         if (!bareValue(p + k + 3, n - k - 3, &value))
             return false;
-        blocks.reset();
         Run run;
         run.key = key.toByteArray();
-        const qsizetype room = countBefore(d.sections_[size_t(current)], key);
-        run.values.reserve(std::max<qsizetype>(1, room));
+        const qsizetype room =
+            std::max<qsizetype>(1, countBefore(d.sections_[size_t(current)], key));
+        run.values.reserve(room);
         if (room * qsizetype(sizeof(QString)) >= kLargeFile)
             useLargePages(run.values.data(), room * qsizetype(sizeof(QString)));
-        run.values.append(std::move(value));
+        run.values.resize(room);
+        entries = run.values.data();
+        entries[0] = std::move(value);
+        filled = 1;
         run.fits = d.utf8_ ? -1 : 1;
         d.runs_.push_back(std::move(run));
         Section& s = d.sections_[size_t(current)];
@@ -886,7 +961,7 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
     auto handle = [&](const char* p, qsizetype n) {
         if (openRun >= 0 && extendRun(p, n))
             return;
-        openRun = -1;
+        closeRun();
         Line line = d.keepLine(p, n);
         if (line.equals == -2) {
             line.equals = -1;
@@ -953,6 +1028,7 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         }
         ok = fill();
     }
+    closeRun();
     if (!ok) {
         *out = Document();
         return false;
