@@ -42,6 +42,8 @@ namespace {
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 constexpr char16_t kEscapeBase = 0xDC00; // + the byte, for bytes 0x80..0xFF
+// A section holds at most this many lists whole; a list is found by going through them.
+constexpr size_t kListsPerSection = 32;
 // A file of this size keeps its lists' text in one block of large pages.
 constexpr qint64 kLargeFile = qint64(1) << 20;
 constexpr qint64 kLargestOneBlock = qint64(128) << 20;
@@ -131,8 +133,14 @@ const std::vector<quint16>& cp932Encoder() {
 // Decodes bytes that are exactly what the encoder writes for their text: returns the number of
 // units, or -1 (with out undefined) when a byte does not decode or another code reads as the same
 // character.
+// Only the rows of these lead bytes hold codes that read as a character some other code is
+// written for (NEC's row 13 and the two sets of IBM extensions); every single byte and every
+// other double-byte code is written back as itself.
+bool mayHaveTwin(unsigned lead) {
+    return lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA;
+}
+
 qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out) {
-    const quint16* encoder = cp932Encoder().data();
     char16_t* o = out;
     for (qsizetype i = 0; i < n;) {
         const unsigned b = p[i];
@@ -144,7 +152,7 @@ qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* ou
         if (i + 1 < n) {
             const char16_t u = pairOf(b, p[i + 1]);
             if (u != kNone) {
-                if (encoder[u] != ((b << 8) | p[i + 1]))
+                if (mayHaveTwin(b) && cp932Encoder()[u] != ((b << 8) | p[i + 1]))
                     return -1;
                 *o++ = u;
                 i += 2;
@@ -152,7 +160,7 @@ qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* ou
             }
         }
         const char16_t u = cp932::kSingle[b];
-        if (u == kNone || encoder[u] != b)
+        if (u == kNone)
             return -1;
         *o++ = u;
         ++i;
@@ -809,25 +817,6 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
     // Bytes that cannot reach a list's entries: no count key reserves beyond them.
     const qint64 limit = std::max<qint64>(sizeHint, 0);
 
-    // A key goes into the index a few lines after its slot was fetched, so a large file does
-    // not wait for each slot in turn. Keys still go in in file order: the first of two wins.
-    struct Pending {
-        quint32 hash;
-        qint32 group;
-        qint32 value;
-    };
-    constexpr size_t kAhead = 16;
-    std::array<Pending, kAhead> pending{};
-    size_t head = 0;
-    size_t count = 0;
-    QString scratch;
-    auto insertOldest = [&] {
-        const Pending& k = pending[head];
-        d.insertHashed(k.group, k.value, k.hash, d.nameOf(d.entry(k.group, k.value), scratch));
-        head = (head + 1) % kAhead;
-        --count;
-    };
-
     int current = 0;
     int openRun = -1; // the list whose next entry the next line may be
     TextBlocks blocks;
@@ -929,7 +918,8 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             return false;
         const QByteArrayView key(p, k);
         const QLatin1StringView name(p, k);
-        if (!plainKey(QString(name)) || d.runLine(current, QString(name)) >= 0)
+        if (d.sections_[size_t(current)].runLines.size() >= kListsPerSection ||
+            !plainKey(QString(name)) || d.runLine(current, QString(name)) >= 0)
             return false;
         blocks.reset();
         QString value;
@@ -969,7 +959,6 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             s.header = line;
             d.sections_.push_back(std::move(s));
             current = int(d.sections_.size()) - 1;
-            d.insertName(-1, d.sections_.back().header, current);
             return;
         }
         if (line.equals >= 0 && startRun(p, n, line)) {
@@ -977,24 +966,9 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             return;
         }
         Section& s = d.sections_[size_t(current)];
-        const int index = int(s.lines.size());
+        if (line.equals >= 0)
+            s.lastKey = int(s.lines.size());
         s.lines.push_back(line);
-        if (line.equals < 0)
-            return;
-        s.lastKey = index;
-        if (line.keyLength <= 0)
-            return;
-        if ((d.used_ + count + 2) * 2 > d.slots_.size()) {
-            while (count > 0)
-                insertOldest();
-            d.reserve(d.used_ * 2 + 2);
-        }
-        const quint32 h = hashOf(current, d.nameOf(line, scratch));
-        __builtin_prefetch(&d.slots_[h & (d.slots_.size() - 1)]);
-        if (count == kAhead)
-            insertOldest();
-        pending[(head + count) % kAhead] = Pending{h, current, index};
-        ++count;
     };
 
     bool ok = true;
@@ -1033,18 +1007,22 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         *out = Document();
         return false;
     }
-    while (count > 0)
-        insertOldest();
-    // A line elsewhere in a section with the key of a list's entry: the lists are lines again.
+    // The index is made once every line is in: one table of the right size.
+    d.rebuildIndex();
+    // A line elsewhere in a section with the key of a list's entry: that list is lines again.
+    QString text;
     for (int s = 1; s < int(d.sections_.size()); ++s) {
-        for (bool again = true; again;) {
+        for (bool again = !d.sections_[size_t(s)].runLines.empty(); again;) {
             again = false;
             const Section& sec = d.sections_[size_t(s)];
-            for (qint32 runLine : sec.runLines) {
-                const Run& run = d.runs_[size_t(sec.lines[size_t(runLine)].run)];
-                if (d.ordinaryEntryIn(s, QString(QLatin1StringView(run.key)), 0,
-                                      run.values.size())) {
-                    d.expandRun(s, runLine);
+            for (const Line& line : sec.lines) {
+                QStringView prefix;
+                const qsizetype i = d.entryIndexOf(line, text, &prefix);
+                if (i < 0)
+                    continue;
+                const int whole = d.runLine(s, prefix);
+                if (whole >= 0 && i < d.runs_[size_t(sec.lines[size_t(whole)].run)].values.size()) {
+                    d.expandRun(s, whole);
                     again = true;
                     break;
                 }
@@ -1212,11 +1190,11 @@ int Document::sectionIndex(QStringView name) const {
 }
 
 int Document::keyIndex(int section, QStringView key) const {
-    const std::vector<Line>& lines = sections_[size_t(section)].lines;
+    const QList<Line>& lines = sections_[size_t(section)].lines;
     if (section == cursorSection_) {
         const size_t next = size_t(cursorLine_ + 1);
         QString scratch;
-        if (next < lines.size() && lines[next].first &&
+        if (next < size_t(lines.size()) && lines[qsizetype(next)].first &&
             same(nameOf(lines[next], scratch), textName(key))) {
             cursorLine_ = int(next);
             return cursorLine_;
@@ -1317,7 +1295,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     }
     // Only blank or comment lines follow the last key, so no key's index moves.
     const int at = sec.lastKey + 1;
-    sec.lines.insert(sec.lines.begin() + at, addText({key, u"=", stored}));
+    sec.lines.insert(at, addText({key, u"=", stored}));
     sec.lastKey = at;
     if (sec.lines[size_t(at)].keyLength > 0)
         insertName(s, sec.lines[size_t(at)], at);
@@ -1453,19 +1431,26 @@ bool Document::runEntry(int section, QStringView key, int* line, qsizetype* inde
     return true;
 }
 
+qsizetype Document::entryIndexOf(const Line& line, QString& text, QStringView* listKey) const {
+    if (line.run >= 0 || line.equals < 0 || line.keyLength < 3)
+        return -1;
+    const Name name = nameOf(line, text);
+    if (name.bytes) {
+        text.resize(name.size);
+        for (qsizetype i = 0; i < name.size; ++i)
+            text[i] = QChar(unit(name.bytes[i]));
+    }
+    return listIndexOf(text, listKey);
+}
+
 bool Document::ordinaryEntryIn(int section, QStringView listKey, qsizetype from,
                                qsizetype to) const {
     if (from >= to)
         return false;
-    QString scratch;
+    QString text;
     for (const Line& line : sections_[size_t(section)].lines) {
-        if (line.run >= 0 || line.equals < 0 || line.keyLength <= listKey.size() + 1)
-            continue;
-        const Name name = nameOf(line, scratch);
-        QString text = name.bytes ? QString::fromLatin1(name.bytes, name.size)
-                                  : QString(name.units, name.size);
         QStringView prefix;
-        const qsizetype i = listIndexOf(text, &prefix);
+        const qsizetype i = entryIndexOf(line, text, &prefix);
         if (i >= from && i < to && same(textName(prefix), textName(listKey)))
             return true;
     }
@@ -1493,8 +1478,9 @@ void Document::expandRun(int section, int line) {
     Section& sec = sections_[size_t(section)];
     Run run = std::move(runs_[size_t(sec.lines[size_t(line)].run)]);
     runs_[size_t(sec.lines[size_t(line)].run)] = Run{};
-    std::vector<Line> lines;
-    lines.reserve(size_t(run.values.size()));
+    QList<Line> lines;
+    lines.reserve(sec.lines.size() + run.values.size());
+    lines.append(sec.lines.mid(0, line));
     QByteArray bytes;
     for (qsizetype i = 0; i < run.values.size(); ++i) {
         bytes.clear();
@@ -1506,22 +1492,53 @@ void Document::expandRun(int section, int line) {
             lines.push_back(addText({key, u".", index, u"=", run.values.at(i)}));
         }
     }
-    sec.lines.erase(sec.lines.begin() + line);
-    sec.lines.insert(sec.lines.begin() + line, lines.begin(), lines.end());
+    lines.append(sec.lines.mid(line + 1));
+    sec.lines = std::move(lines);
     rawFits_ = -1;
     rebuildIndex();
 }
 
 void Document::rebuildIndex() {
+    size_t names = sections_.size();
+    for (const Section& sec : sections_)
+        names += sec.lines.size();
     slots_.assign(16, Slot{});
     used_ = 0;
+    reserve(names);
+    // A key goes into the index a few lines after its slot was fetched, so a large file does not
+    // wait for each slot in turn. Keys still go in in file order: the first of two wins.
+    struct Pending {
+        quint32 hash;
+        qint32 group;
+        qint32 value;
+    };
+    constexpr size_t kAhead = 16;
+    std::array<Pending, kAhead> pending{};
+    size_t head = 0;
+    size_t count = 0;
+    QString scratch;
+    const size_t mask = slots_.size() - 1;
+    auto insertOldest = [&] {
+        const Pending& k = pending[head];
+        insertHashed(k.group, k.value, k.hash, nameOf(entry(k.group, k.value), scratch));
+        head = (head + 1) % kAhead;
+        --count;
+    };
+    auto add = [&](qint32 group, qint32 value) {
+        const quint32 h = hashOf(group, nameOf(entry(group, value), scratch));
+        __builtin_prefetch(&slots_[h & mask]);
+        if (count == kAhead)
+            insertOldest();
+        pending[(head + count) % kAhead] = Pending{h, group, value};
+        ++count;
+    };
     for (size_t i = 1; i < sections_.size(); ++i)
-        insertName(-1, sections_[i].header, qint32(i));
+        add(-1, qint32(i));
     for (size_t s = 0; s < sections_.size(); ++s) {
         Section& sec = sections_[s];
         sec.runLines.clear();
         sec.lastKey = -1;
-        for (size_t i = 0; i < sec.lines.size(); ++i) {
+        for (qsizetype i = 0; i < sec.lines.size(); ++i) {
             Line& line = sec.lines[i];
             line.first = false;
             if (line.run >= 0) {
@@ -1533,9 +1550,11 @@ void Document::rebuildIndex() {
                 continue;
             sec.lastKey = int(i);
             if (line.keyLength > 0)
-                insertName(qint32(s), line, qint32(i));
+                add(qint32(s), qint32(i));
         }
     }
+    while (count > 0)
+        insertOldest();
     cursorSection_ = -1;
     cursorLine_ = -1;
 }
@@ -1606,7 +1625,8 @@ bool Document::setList(QStringView section, QStringView listKey, const QStringLi
         run->fits = fitAfter;
         return true;
     }
-    if (!clash && !run && plainKey(listKey)) {
+    if (!clash && !run && plainKey(listKey) &&
+        (s < 0 || sections_[size_t(s)].runLines.size() < kListsPerSection)) {
         if (s < 0)
             s = addSection(section);
         Section& sec = sections_[size_t(s)];
@@ -1617,7 +1637,7 @@ bool Document::setList(QStringView section, QStringView listKey, const QStringLi
         Line whole;
         whole.run = qint32(runs_.size() - 1);
         const int at = sec.lastKey + 1;
-        sec.lines.insert(sec.lines.begin() + at, whole);
+        sec.lines.insert(at, whole);
         sec.lastKey = at;
         sec.runLines.insert(std::upper_bound(sec.runLines.begin(), sec.runLines.end(), at),
                             qint32(at));

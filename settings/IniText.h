@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -85,8 +86,9 @@ private:
         bool utf8 = false;     // an added line that code page 932 could not hold
     };
     struct Section {
-        Line header; // unused for the lines before the first section
-        std::vector<Line> lines;
+        Line header;       // unused for the lines before the first section
+        QList<Line> lines; // grows in place (Line is trivially copied), so a long file is
+                           // never copied line by line
         int lastKey = -1;
         std::vector<qint32> runLines; // the lines that are lists held whole, in order
     };
@@ -141,6 +143,8 @@ private:
     int runLine(int section, QStringView listKey) const;
     // The list and index that hold key (listKey.i), if a list held whole does.
     bool runEntry(int section, QStringView key, int* line, qsizetype* index) const;
+    // The index i of a line whose key is listKey.i, or -1; text holds the key.
+    qsizetype entryIndexOf(const Line& line, QString& text, QStringView* listKey) const;
     // Whether a line of the section other than a whole list has key listKey.i, from <= i < to.
     bool ordinaryEntryIn(int section, QStringView listKey, qsizetype from, qsizetype to) const;
     void setRunValue(Run& run, qsizetype index, const QString& value);

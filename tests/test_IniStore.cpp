@@ -1335,6 +1335,51 @@ private slots:
     // ---- what the store keeps between operations
 
     // A hand edit made while the program ran is read before the next save, however soon.
+    // Every character of code page 932 as a list's entry reads as the system reads it and is
+    // written back as the very bytes read, whichever of several codes for one character the file
+    // used: each code is the first entry of a list of its own.
+    void everyCodeInAListIsWrittenBackAsRead() {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        QVERIFY(cd != iconv_t(-1));
+        QByteArray file;
+        QStringList expected;
+        auto add = [&](const QByteArray& code) {
+            char16_t unit[2];
+            char* in = const_cast<char*>(code.constData());
+            size_t inLeft = size_t(code.size());
+            char* out = reinterpret_cast<char*>(unit);
+            size_t outLeft = sizeof unit;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || outLeft != 2)
+                return;
+            file += "[S" + QByteArray::number(expected.size()) + "]\r\nL.Count=1\r\nL.0=x" + code +
+                    "\r\n";
+            expected << QStringLiteral("x") + QChar(unit[0]);
+        };
+        for (int b = 0x80; b <= 0xFF; ++b)
+            add(QByteArray(1, char(b)));
+        for (int lead = 0x81; lead <= 0xFC; ++lead)
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                add(QByteArray(1, char(lead)) + char(trail));
+        iconv_close(cd);
+        QVERIFY(expected.size() > 7000);
+        put(file);
+        TIniStore store;
+        at(store);
+        QStringList read;
+        {
+            TIniStoreUpdate load(store);
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QStringList list;
+                store.ReadStrings(u'S' + QString::number(i), "L", list);
+                read << list.value(0);
+            }
+        }
+        QCOMPARE(read, expected);
+        store.WriteString("T", "K", "1");
+        QCOMPARE(contents(), file + "[T]\r\nK=1\r\n");
+    }
+
     void changeByAnotherProgramIsRead_data() {
         QTest::addColumn<bool>("replace");
         QTest::newRow("same size, same file, at once") << false;
