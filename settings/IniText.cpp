@@ -1140,7 +1140,7 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
                 return false;
             const Run& run = runs_[size_t(line.run)];
             for (qsizetype i = 0; i < run.values.size(); ++i) {
-                entry.clear();
+                entry.resize(0); // keeps its room: clear() would free it
                 if (!encodeRunEntry(run, i, utf8, entry) || !put(entry.constData(), entry.size()))
                     return false;
             }
@@ -1483,7 +1483,7 @@ void Document::expandRun(int section, int line) {
     lines.append(sec.lines.mid(0, line));
     QByteArray bytes;
     for (qsizetype i = 0; i < run.values.size(); ++i) {
-        bytes.clear();
+        bytes.resize(0);
         if (encodeRunEntry(run, i, utf8_, bytes)) {
             lines.push_back(keepLine(bytes.constData(), bytes.size() - 2));
         } else {
