@@ -966,6 +966,10 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             return;
         }
         Section& s = d.sections_[size_t(current)];
+        // A long section is given room at once for as many lines as the file may hold: room
+        // never used is never touched, and the lines are not moved again and again.
+        if (s.lines.size() == 1024)
+            s.lines.reserve(qsizetype(std::min<qint64>(limit / 8, qint64(1) << 24)));
         if (line.equals >= 0)
             s.lastKey = int(s.lines.size());
         s.lines.push_back(line);
