@@ -45,7 +45,6 @@
 #include <cstring>
 #include <memory>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,9 +355,15 @@ int peakMemoryChild(int argc, char** argv) {
         for (int page = 2; page <= 5; ++page)
             openPage(form.get(), page);
     }
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    // The high-water mark of this program's own memory. The rusage figure would count the
+    // benchmark's memory too: it keeps the peak of the process before its exec, a copy of the
+    // benchmark made by fork.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').value(0).constData());
     return 0;
 }
 

@@ -414,8 +414,7 @@ struct TIniStore::Session {
     off_t size = 0;
     timespec modified{};
     timespec changed{};
-    quint64 digest = 0;  // of the bytes written; for a file read, doc's source is compared
-    bool read_ = false;  // doc was parsed from the file as it stands, not saved since
+    quint64 digest = 0;  // of the bytes read or written last
     bool recent = false; // times too near the moment they were taken to trust alone
 
     void noteFile(const struct stat& st, quint64 hash) {
@@ -467,47 +466,36 @@ struct TIniStore::Session {
             ::close(fd);
             return;
         }
-        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
-        qsizetype got = 0;
-        bool ok = true;
-        for (;;) {
-            char probe[4096];
-            const bool full = got == bytes.size();
-            // Once the size seen is read, a small read tells the end from a file that grew.
-            const ssize_t n = full ? ::read(fd, probe, sizeof probe)
-                                   : ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            if (full) {
-                if (got + n > kMaxFileSize) {
-                    ok = false;
-                    break;
+        // Read in blocks straight into the document; the digest tells later whether the file
+        // still holds these bytes.
+        ContentHash hash;
+        qint64 got = 0;
+        const bool ok = initext::Document::read(
+            &doc,
+            [&](char* into, qsizetype room) -> qsizetype {
+                for (;;) {
+                    const ssize_t n = ::read(fd, into, size_t(room));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0 || got + n > kMaxFileSize)
+                        return -1;
+                    got += n;
+                    hash.add(into, n);
+                    return n;
                 }
-                bytes.resize(std::min(kMaxFileSize, std::max(got * 2, got + n)));
-                std::memcpy(bytes.data() + got, probe, size_t(n));
-            }
-            got += n;
-        }
+            },
+            qint64(st.st_size));
         ::close(fd);
         if (!ok)
             return;
-        bytes.truncate(got);
-        noteFile(st, 0);
-        read_ = true;
-        doc = initext::Document::parse(std::move(bytes));
+        noteFile(st, hash.value());
     }
 
-    // Whether the open file's bytes are those doc was read from, or those last written; read in
-    // blocks, never held whole.
+    // Whether the open file's bytes are those read or written last; read in blocks, never held
+    // whole.
     bool holds(int fd) const {
-        const QByteArray& source = doc.source();
         QByteArray block(1 << 16, Qt::Uninitialized);
         ContentHash hash;
-        qint64 at = 0;
         for (;;) {
             const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
             if (n < 0 && errno == EINTR)
@@ -516,14 +504,9 @@ struct TIniStore::Session {
                 return false;
             if (n == 0)
                 break;
-            if (read_ && (at + n > source.size() ||
-                          std::memcmp(source.constData() + at, block.constData(), size_t(n))))
-                return false;
-            if (!read_)
-                hash.add(block.constData(), n);
-            at += n;
+            hash.add(block.constData(), n);
         }
-        return read_ ? at == source.size() : hash.value() == digest;
+        return hash.value() == digest;
     }
 
     // Whether the file at path still holds doc: unchanged identity and times, and for times too
@@ -551,9 +534,7 @@ struct TIniStore::Session {
             read();
             return;
         }
-        const bool wasRead = read_;
         noteFile(st, digest);
-        read_ = wasRead;
     }
 };
 
@@ -698,7 +679,6 @@ void TIniStore::save(Session& session) const {
         if (ok) {
             session.doc.markSaved();
             session.noteFile(written, hash.value());
-            session.read_ = false;
         }
     }
     if (!ok)
@@ -854,6 +834,9 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int present =
         std::max(int(list.size()), scope.doc().lastListIndex(s.view(), k.view()) + 1);
     const int n = std::min(count, present);
+    // A list held whole in the file is handed over shared, without a copy of any entry.
+    if (fence_ == fnNone && n > 0 && scope.doc().findList(s.view(), k.view(), n, &list))
+        return;
     QStringList read;
     read.reserve(std::max(n, 0));
     EntryKey entry(k.view());
@@ -868,9 +851,12 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
     writeInt(section, key + QLatin1String(".Count"), int(list.size()));
     const OneLine s(section);
     const OneLine k(key);
-    EntryKey entry(k.view());
-    for (int i = 0; i < list.size(); ++i)
-        writeIn(scope.doc(), s.view(), entry(i), list.at(i));
+    // Values stored bare go in as one list: nothing to do for one that did not change.
+    if (fence_ != fnNone || !scope.doc().setList(s.view(), k.view(), list)) {
+        EntryKey entry(k.view());
+        for (int i = 0; i < list.size(); ++i)
+            writeIn(scope.doc(), s.view(), entry(i), list.at(i));
+    }
     scope.commit();
 }
 

@@ -17,6 +17,13 @@
 // The QHash design costs far more than the 20% that would pay for the simpler code at 100,000
 // entries, in load and in save alike, so the custom table stays. (The QHash variant and its
 // benchmark cases are in commit b9d5c2d, bench/plain, removed once the figures were in.)
+//
+// A list's entries (key.0, key.1, ... on consecutive lines, each exactly the line a write of its
+// value makes) are held whole: their values go straight from the file into one string list,
+// their text into blocks shared by many strings, and neither their lines nor their keys are kept.
+// The store hands that list out shared and takes it back at the save, so a long list costs one
+// string per entry to load and nothing to save unchanged. Any other use of an entry works as for
+// any line; an entry that must become a line of its own turns the whole list back into lines.
 #include "IniText.h"
 
 #include "Cp932Table.h"
@@ -26,6 +33,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace initext {
 
@@ -34,6 +42,11 @@ namespace {
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 constexpr char16_t kEscapeBase = 0xDC00; // + the byte, for bytes 0x80..0xFF
+// A section holds at most this many lists whole; a list is found by going through them.
+constexpr size_t kListsPerSection = 32;
+// A file of this size keeps its lists' text in one block of large pages.
+constexpr qint64 kLargeFile = qint64(1) << 20;
+constexpr qint64 kLargestOneBlock = qint64(128) << 20;
 // Added lines go into blocks that double in size up to this one.
 constexpr qsizetype kChunkSize = 1 << 20;
 
@@ -115,6 +128,44 @@ const std::vector<quint16>& cp932Encoder() {
         return t;
     }();
     return table;
+}
+
+// Decodes bytes that are exactly what the encoder writes for their text: returns the number of
+// units, or -1 (with out undefined) when a byte does not decode or another code reads as the same
+// character.
+// Only the rows of these lead bytes hold codes that read as a character some other code is
+// written for (NEC's row 13 and the two sets of IBM extensions); every single byte and every
+// other double-byte code is written back as itself.
+bool mayHaveTwin(unsigned lead) {
+    return lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA;
+}
+
+qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out) {
+    char16_t* o = out;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            *o++ = char16_t(b);
+            ++i;
+            continue;
+        }
+        if (i + 1 < n) {
+            const char16_t u = pairOf(b, p[i + 1]);
+            if (u != kNone) {
+                if (mayHaveTwin(b) && cp932Encoder()[u] != ((b << 8) | p[i + 1]))
+                    return -1;
+                *o++ = u;
+                i += 2;
+                continue;
+            }
+        }
+        const char16_t u = cp932::kSingle[b];
+        if (u == kNone)
+            return -1;
+        *o++ = u;
+        ++i;
+    }
+    return o - out;
 }
 
 // Writes at most two bytes per unit; returns the end, or nullptr when a character has no bytes
@@ -537,115 +588,453 @@ void Document::addLine(int section, const Line& line) {
         insertName(section, s.lines.back(), index);
 }
 
-Document Document::parse(QByteArray file) {
-    Document d;
-    qsizetype base = 0;
-    if (file.startsWith(kByteOrderMark)) {
-        d.utf8_ = true;
-        base = kByteOrderMark.size();
-    }
-    // Offsets are 32-bit; the store never hands over a file anywhere near that large.
-    if (file.size() > qsizetype(INT_MAX))
-        file.truncate(INT_MAX);
-    d.raw_ = std::move(file);
-    const char* p = d.raw_.constData();
-    const qsizetype n = d.raw_.size();
-    // Room for every line from the start: neither the index nor a section's lines grow while
-    // the file is read. A line that starts with "[" is taken to open a section here; the count
-    // is only a guess at the sizes.
-    std::vector<qint32> perSection{0};
-    {
-        const char separator = std::memchr(p + base, '\n', size_t(n - base)) ? '\n' : '\r';
-        for (qsizetype at = base; at < n;) {
-            qsizetype q = at;
-            while (q < n && isBlank(p[q]))
-                ++q;
-            if (q < n && p[q] == '[')
-                perSection.push_back(0);
-            ++perSection.back();
-            const void* end = std::memchr(p + at, separator, size_t(n - at));
-            at = end ? static_cast<const char*>(end) - p + 1 : n;
-        }
-    }
-    qsizetype lines = 0;
-    for (qint32 count : perSection)
-        lines += count;
-    d.reserve(size_t(lines) + 1);
-    d.sections_.reserve(perSection.size());
-    d.sections_[0].lines.reserve(size_t(perSection[0]));
-    const size_t mask = d.slots_.size() - 1;
+namespace {
 
-    // A key goes into the index a few lines after its slot was fetched, so a large file does
-    // not wait for each slot in turn. Keys still go in in file order: the first of two wins.
-    struct Pending {
-        quint32 hash;
-        qint32 group;
-        qint32 value;
+// Whether text is stored as itself: a write stores it bare and a read gives it back so.
+bool storedBare(QStringView text) {
+    return initext::valueOf(text) == text && text.indexOf(QChar(u'\r')) < 0 &&
+           text.indexOf(QChar(u'\n')) < 0;
+}
+
+bool isAscii(const char* p, qsizetype n) {
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+bool bareBytes(const char* p, qsizetype n) {
+    if (n == 0)
+        return true;
+    if (isBlank(p[0]) || isBlank(p[n - 1]))
+        return false;
+    return n < 2 || p[0] != p[n - 1] || (p[0] != '"' && p[0] != '\'');
+}
+
+// Whether code page 932 holds text so that it reads back the same.
+bool storedFits(QStringView text, QString& scratch) {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return true;
+    static thread_local QByteArray bytes;
+    bytes.resize(text.size() * 3);
+    return encodeExact(text, bytes.data(), false, scratch) != nullptr;
+}
+
+bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// The list key and index of key.i (i in decimal, no leading zeros), or -1.
+qsizetype listIndexOf(QStringView key, QStringView* listKey) {
+    const qsizetype dot = key.lastIndexOf(u'.');
+    const qsizetype digits = key.size() - dot - 1;
+    if (dot <= 0 || digits < 1 || digits > 10 || (digits > 1 && key[dot + 1] == u'0'))
+        return -1;
+    qint64 value = 0;
+    for (qsizetype i = dot + 1; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > INT_MAX)
+        return -1;
+    *listKey = key.left(dot);
+    return qsizetype(value);
+}
+
+// A key that a line holds exactly as spelled: printable ASCII, no blank, no "=", and not read
+// as a section or a comment.
+bool plainKey(QStringView key) {
+    if (key.isEmpty() || key[0] == u'[' || key[0] == u';')
+        return false;
+    for (QChar c : key)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'=')
+            return false;
+    return true;
+}
+
+bool sameFolded(QStringView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (folded(a[i].unicode()) != folded(unit(b[i])))
+            return false;
+    return true;
+}
+
+// Decimal digits of value, ending at end; returns where they start.
+char* decimalBytes(qsizetype value, char* end) {
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return p;
+}
+
+// Memory for many entries at once is asked for in large pages where the system allows: filled
+// a small page at a time, most of a long list's load would go to making the pages.
+void useLargePages(void* p, qsizetype size) {
+    constexpr quintptr kLarge = quintptr(1) << 21;
+    const quintptr from = (quintptr(p) + kLarge - 1) & ~(kLarge - 1);
+    const quintptr to = (quintptr(p) + quintptr(size)) & ~(kLarge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// The entries of a list share large blocks of text, one allocation for many strings: each string
+// holds a reference to its block, and a change to one copies it out, as for any shared string.
+class TextBlocks {
+public:
+    TextBlocks() = default;
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+    ~TextBlocks() { release(); }
+
+    // Room for n units; the next take() ends them.
+    char16_t* room(qsizetype n) {
+        if (!block_ || used_ + n + 1 > capacity_) {
+            release();
+            next_ = std::min(next_ * 2, kLargest);
+            capacity_ = std::max(next_, n + 1);
+            const auto [d, p] = Data::allocate(capacity_);
+            block_ = d;
+            data_ = p;
+            used_ = 0;
+        }
+        return data_ + used_;
+    }
+    // The first n units of the room: a string sharing the block.
+    QString take(qsizetype n) {
+        char16_t* p = data_ + used_;
+        p[n] = 0;
+        used_ += n + 1;
+        block_->ref();
+        return QString(QString::DataPointer(block_, p, n));
+    }
+    // The next list starts with a small block again, unless all share one.
+    void reset() {
+        if (shared_)
+            return;
+        release();
+        next_ = kSmallest;
+    }
+    // One block for the entries of every list: as many units as the file has bytes hold them
+    // all, and only the pages written are ever made.
+    void shareOne(qsizetype units) {
+        release();
+        shared_ = true;
+        capacity_ = units + 1;
+        const auto [d, p] = Data::allocate(capacity_);
+        block_ = d;
+        data_ = p;
+        used_ = 0;
+        useLargePages(p, capacity_ * qsizetype(sizeof(char16_t)));
+    }
+
+private:
+    using Data = QTypedArrayData<char16_t>;
+    static constexpr qsizetype kSmallest = 128;
+    static constexpr qsizetype kLargest = qsizetype(1) << 20;
+    void release() {
+        if (block_ && !block_->deref())
+            Data::deallocate(block_);
+        block_ = nullptr;
+    }
+    Data* block_ = nullptr;
+    char16_t* data_ = nullptr;
+    qsizetype used_ = 0;
+    qsizetype capacity_ = 0;
+    qsizetype next_ = kSmallest;
+    bool shared_ = false;
+};
+
+} // namespace
+
+Document::Line Document::keepLine(const char* bytes, qsizetype length) {
+    Line line;
+    line.start = qint32(raw_.size());
+    line.length = qint32(length);
+    raw_.append(bytes, length);
+    raw_.append("\r\n", 2);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const Shape shape =
+        shapeOf(bytes, length, [&](qsizetype i) { return !utf8_ && isPair(b, i, length); });
+    line.keyStart = shape.nameStart;
+    line.keyLength = shape.nameLength;
+    line.equals = shape.equals;
+    line.asciiKey = shape.ascii;
+    if (shape.header)
+        line.equals = -2; // marks a section line until it is placed
+    return line;
+}
+
+Document Document::parse(QByteArrayView file) {
+    Document d;
+    qsizetype at = 0;
+    read(
+        &d,
+        [&](char* into, qsizetype room) {
+            const qsizetype n = std::min(room, file.size() - at);
+            std::memcpy(into, file.data() + at, size_t(n));
+            at += n;
+            return n;
+        },
+        file.size());
+    return d;
+}
+
+bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
+    Document d;
+    QByteArray buffer(qsizetype(1) << 18, Qt::Uninitialized);
+    qsizetype have = 0; // bytes in buffer
+    qsizetype at = 0;   // the first not yet handled
+    qsizetype nl = -1;  // the next "\n" at or after at, have when none, -1 when not looked for
+    bool end = false;
+    auto fill = [&] {
+        if (at > 0) {
+            std::memmove(buffer.data(), buffer.constData() + at, size_t(have - at));
+            have -= at;
+            at = 0;
+        }
+        if (have == buffer.size())
+            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        const qsizetype n = source(buffer.data() + have, buffer.size() - have);
+        if (n < 0)
+            return false;
+        end = n == 0;
+        have += n;
+        nl = -1;
+        return true;
     };
-    constexpr size_t kAhead = 16;
-    std::array<Pending, kAhead> pending{};
-    size_t head = 0;
-    size_t count = 0;
-    QString scratch;
-    auto insertOldest = [&] {
-        const Pending& k = pending[head];
-        d.insertHashed(k.group, k.value, k.hash, d.nameOf(d.entry(k.group, k.value), scratch));
-        head = (head + 1) % kAhead;
-        --count;
-    };
+    // Bytes that cannot reach a list's entries: no count key reserves beyond them.
+    const qint64 limit = std::max<qint64>(sizeHint, 0);
 
     int current = 0;
-    auto handle = [&](qsizetype start, qsizetype length) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(p + start);
-        const Shape shape = shapeOf(
-            p + start, length, [&](qsizetype i) { return !d.utf8_ && isPair(bytes, i, length); });
-        Line line;
-        line.start = qint32(start);
-        line.length = qint32(length);
-        line.keyStart = shape.nameStart;
-        line.keyLength = shape.nameLength;
-        line.equals = shape.equals;
-        line.asciiKey = shape.ascii;
-        if (shape.header) {
+    int openRun = -1; // the list whose next entry the next line may be
+    TextBlocks blocks;
+    if (limit >= kLargeFile && limit <= kLargestOneBlock)
+        blocks.shareOne(qsizetype(limit));
+    QByteArray bytes;
+    // The value of a list entry, when the line is exactly what a write of it makes.
+    auto bareValue = [&](const char* p, qsizetype n, QString* value) {
+        if (!bareBytes(p, n))
+            return false;
+        char16_t* o = blocks.room(n);
+        const auto* b = reinterpret_cast<const unsigned char*>(p);
+        if (isAscii(p, n)) {
+            for (qsizetype i = 0; i < n; ++i)
+                o[i] = b[i];
+            *value = blocks.take(n);
+            return true;
+        }
+        if (!d.utf8_) {
+            const qsizetype units = decodeCanonicalCp932(b, n, o);
+            if (units >= 0) {
+                *value = blocks.take(units);
+                return true;
+            }
+        }
+        // Undecodable bytes, or UTF-8: the text must write back as these very bytes.
+        const qsizetype units = d.utf8_ ? decodeUtf8(b, n, o) : decodeCp932(b, n, o);
+        const QStringView text(o, units);
+        bytes.resize(units * 3);
+        const char* e = encodeExact(text, bytes.data(), d.utf8_, d.scratch_);
+        if (!e || e - bytes.constData() != n || std::memcmp(bytes.constData(), p, size_t(n)))
+            return false;
+        *value = blocks.take(units);
+        return true;
+    };
+    char digits[16];
+    // The open list's entries go into room made for as many as its count key tells.
+    QString* entries = nullptr;
+    qsizetype filled = 0;
+    auto closeRun = [&] {
+        if (openRun >= 0)
+            d.runs_[size_t(openRun)].values.resize(filled);
+        openRun = -1;
+        entries = nullptr;
+    };
+    auto sameBytes = [](const char* a, const char* b, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    };
+    auto extendRun = [&](const char* p, qsizetype n) {
+        Run& run = d.runs_[size_t(openRun)];
+        const qsizetype k = run.key.size();
+        if (n <= k + 2 || p[k] != '.' || !sameBytes(p, run.key.constData(), k))
+            return false;
+        const char* first = decimalBytes(filled, digits + sizeof digits);
+        const qsizetype length = digits + sizeof digits - first;
+        if (n < k + 1 + length + 1 || p[k + 1 + length] != '=' ||
+            !sameBytes(p + k + 1, first, length))
+            return false;
+        const qsizetype v = k + 2 + length;
+        QString value;
+        if (!bareValue(p + v, n - v, &value))
+            return false;
+        if (filled < run.values.size()) {
+            entries[filled++] = std::move(value);
+        } else {
+            run.values.append(std::move(value));
+            entries = run.values.data();
+            ++filled;
+        }
+        return true;
+    };
+    // The count key just before a list's first entry tells how many entries to make room for.
+    auto countBefore = [&](const Section& s, QByteArrayView key) -> qsizetype {
+        if (s.lines.empty())
+            return 0;
+        const Line& line = s.lines.back();
+        if (line.run >= 0 || line.equals < 0 || line.keyStart != 0 || line.chunk >= 0)
+            return 0;
+        const char* p = d.raw_.constData() + line.start;
+        const QByteArrayView name(p, line.keyLength);
+        if (name.size() != key.size() + 6 || !name.startsWith(key) ||
+            qstrnicmp(name.data() + key.size(), 6, ".Count", 6) != 0)
+            return 0;
+        qint64 value = 0;
+        for (qsizetype i = line.equals + 1; i < line.length && value < limit; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return 0;
+            value = value * 10 + (p[i] - '0');
+        }
+        return qsizetype(std::min(value, limit / (key.size() + 4)));
+    };
+    auto startRun = [&](const char* p, qsizetype n, const Line& line) {
+        const qsizetype k = line.keyLength - 2;
+        if (current == 0 || line.keyStart != 0 || line.keyLength != line.equals || k < 1 ||
+            !line.asciiKey || p[k] != '.' || p[k + 1] != '0')
+            return false;
+        const QByteArrayView key(p, k);
+        const QLatin1StringView name(p, k);
+        if (d.sections_[size_t(current)].runLines.size() >= kListsPerSection ||
+            !plainKey(QString(name)) || d.runLine(current, QString(name)) >= 0)
+            return false;
+        blocks.reset();
+        QString value;
+        if (!bareValue(p + k + 3, n - k - 3, &value))
+            return false;
+        Run run;
+        run.key = key.toByteArray();
+        const qsizetype room =
+            std::max<qsizetype>(1, countBefore(d.sections_[size_t(current)], key));
+        run.values.reserve(room);
+        if (room * qsizetype(sizeof(QString)) >= kLargeFile)
+            useLargePages(run.values.data(), room * qsizetype(sizeof(QString)));
+        run.values.resize(room);
+        entries = run.values.data();
+        entries[0] = std::move(value);
+        filled = 1;
+        run.fits = d.utf8_ ? -1 : 1;
+        d.runs_.push_back(std::move(run));
+        Section& s = d.sections_[size_t(current)];
+        Line whole;
+        whole.run = qint32(d.runs_.size() - 1);
+        s.runLines.push_back(qint32(s.lines.size()));
+        s.lastKey = int(s.lines.size());
+        s.lines.push_back(whole);
+        openRun = whole.run;
+        return true;
+    };
+
+    auto handle = [&](const char* p, qsizetype n) {
+        if (openRun >= 0 && extendRun(p, n))
+            return;
+        closeRun();
+        Line line = d.keepLine(p, n);
+        if (line.equals == -2) {
+            line.equals = -1;
             Section s;
             s.header = line;
-            const size_t guess = d.sections_.size();
-            if (guess < perSection.size())
-                s.lines.reserve(size_t(perSection[guess]));
             d.sections_.push_back(std::move(s));
             current = int(d.sections_.size()) - 1;
-            d.insertName(-1, d.sections_.back().header, current);
+            return;
+        }
+        if (line.equals >= 0 && startRun(p, n, line)) {
+            d.raw_.chop(line.length + 2); // held as the list's values instead
             return;
         }
         Section& s = d.sections_[size_t(current)];
-        const int index = int(s.lines.size());
+        // A long section is given room at once for as many lines as the file may hold: room
+        // never used is never touched, and the lines are not moved again and again.
+        if (s.lines.size() == 1024)
+            s.lines.reserve(qsizetype(std::min<qint64>(limit / 8, qint64(1) << 24)));
+        if (line.equals >= 0)
+            s.lastKey = int(s.lines.size());
         s.lines.push_back(line);
-        if (line.equals < 0)
-            return;
-        s.lastKey = index;
-        if (line.keyLength <= 0)
-            return;
-        const quint32 h = hashOf(current, d.nameOf(line, scratch));
-        __builtin_prefetch(&d.slots_[h & mask]);
-        if (count == kAhead)
-            insertOldest();
-        pending[(head + count) % kAhead] = Pending{h, current, index};
-        ++count;
     };
-    qsizetype start = base;
-    for (qsizetype i = base; i < n; ++i) {
-        if (p[i] != '\r' && p[i] != '\n')
-            continue;
-        handle(start, i - start);
-        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+
+    bool ok = true;
+    while (ok && !end && have < qsizetype(kByteOrderMark.size()))
+        ok = fill();
+    if (ok && have >= 3 && std::memcmp(buffer.constData(), kByteOrderMark.constData(), 3) == 0) {
+        d.utf8_ = true;
+        at = 3;
     }
-    if (start < n)
-        handle(start, n - start);
-    while (count > 0)
-        insertOldest();
-    return d;
+    while (ok) {
+        const char* p = buffer.constData();
+        for (;;) {
+            if (nl < at)
+                nl = [&] {
+                    const void* found = std::memchr(p + at, '\n', size_t(have - at));
+                    return found ? static_cast<const char*>(found) - p : have;
+                }();
+            const void* cr = std::memchr(p + at, '\r', size_t(nl - at));
+            const qsizetype e = cr ? static_cast<const char*>(cr) - p : nl;
+            if (e == have || (p[e] == '\r' && e + 1 == have && !end))
+                break; // the line goes on, or its "\r" may be followed by "\n"
+            handle(p + at, e - at);
+            at = e + 1;
+            if (p[e] == '\r' && at < have && p[at] == '\n')
+                ++at;
+        }
+        if (end) {
+            if (at < have)
+                handle(p + at, have - at);
+            break;
+        }
+        ok = fill();
+    }
+    closeRun();
+    if (!ok) {
+        *out = Document();
+        return false;
+    }
+    // The index is made once every line is in: one table of the right size.
+    d.rebuildIndex();
+    // A line elsewhere in a section with the key of a list's entry: that list is lines again.
+    QString text;
+    for (int s = 1; s < int(d.sections_.size()); ++s) {
+        for (bool again = !d.sections_[size_t(s)].runLines.empty(); again;) {
+            again = false;
+            const Section& sec = d.sections_[size_t(s)];
+            for (const Line& line : sec.lines) {
+                QStringView prefix;
+                const qsizetype i = d.entryIndexOf(line, text, &prefix);
+                if (i < 0)
+                    continue;
+                const int whole = d.runLine(s, prefix);
+                if (whole >= 0 && i < d.runs_[size_t(sec.lines[size_t(whole)].run)].values.size()) {
+                    d.expandRun(s, whole);
+                    again = true;
+                    break;
+                }
+            }
+        }
+    }
+    *out = std::move(d);
+    return true;
 }
 
 bool Document::rawFitsCodePage() const {
@@ -656,7 +1045,7 @@ bool Document::rawFitsCodePage() const {
         QString text;
         QByteArray bytes;
         auto fits = [&](const Line& line) {
-            if (line.chunk >= 0)
+            if (line.chunk >= 0 || line.run >= 0)
                 return true;
             const char* p = data(line);
             if (std::all_of(p, p + line.length, [](char c) { return uchar(c) < 0x80; }))
@@ -698,8 +1087,9 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
     };
     // Code page 932 unless some line would read back otherwise in it; and a code page 932 file
     // must not start with the bytes of a byte-order mark.
-    bool utf8 = !rawFitsCodePage() ||
-                !eachLine([&](const Line& line) { return line.chunk < 0 || !line.utf8; });
+    bool utf8 = !rawFitsCodePage() || !eachLine([&](const Line& line) {
+        return line.run >= 0 ? runFits(runs_[size_t(line.run)]) : line.chunk < 0 || !line.utf8;
+    });
     if (!utf8) {
         const Line* first = nullptr;
         eachLine([&](const Line& line) {
@@ -718,7 +1108,7 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
         }
     }
 
-    qsizetype total = raw_.size() + 2;
+    qsizetype total = raw_.size() + 2 + (qsizetype(1) << 20) * qsizetype(runs_.size());
     for (const Chunk& chunk : added_)
         total += chunk.used;
     QByteArray buffer(std::min<qsizetype>(1 << 18, total + 4096), Qt::Uninitialized);
@@ -738,25 +1128,37 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
         return true;
     };
     // Lines of the file that follow one another there, each ended by CRLF, go out as one block.
-    const char* run = nullptr;
+    const char* block = nullptr;
     qsizetype runSize = 0;
     auto endRun = [&] {
-        const bool ok = runSize == 0 || (flush() && sink(run, runSize));
+        const bool ok = runSize == 0 || (flush() && sink(block, runSize));
         runSize = 0;
         return ok;
     };
     if (utf8 && !put(kByteOrderMark.constData(), kByteOrderMark.size()))
         return false;
+    QByteArray entry;
     const bool ok = eachLine([&](const Line& line) {
+        if (line.run >= 0) {
+            if (!endRun())
+                return false;
+            const Run& run = runs_[size_t(line.run)];
+            for (qsizetype i = 0; i < run.values.size(); ++i) {
+                entry.resize(0); // keeps its room: clear() would free it
+                if (!encodeRunEntry(run, i, utf8, entry) || !put(entry.constData(), entry.size()))
+                    return false;
+            }
+            return true;
+        }
         if (line.chunk < 0 && utf8_ == utf8) {
             const char* p = raw_.constData() + line.start;
             const qsizetype end = qsizetype(line.start) + line.length;
-            if (runSize > 0 && run + runSize == p) {
+            if (runSize > 0 && block + runSize == p) {
                 runSize += line.length;
             } else {
                 if (!endRun())
                     return false;
-                run = p;
+                block = p;
                 runSize = line.length;
             }
             if (end + 1 < raw_.size() && raw_[end] == '\r' && raw_[end + 1] == '\n') {
@@ -792,11 +1194,11 @@ int Document::sectionIndex(QStringView name) const {
 }
 
 int Document::keyIndex(int section, QStringView key) const {
-    const std::vector<Line>& lines = sections_[size_t(section)].lines;
+    const QList<Line>& lines = sections_[size_t(section)].lines;
     if (section == cursorSection_) {
         const size_t next = size_t(cursorLine_ + 1);
         QString scratch;
-        if (next < lines.size() && lines[next].first &&
+        if (next < size_t(lines.size()) && lines[qsizetype(next)].first &&
             same(nameOf(lines[next], scratch), textName(key))) {
             cursorLine_ = int(next);
             return cursorLine_;
@@ -815,8 +1217,14 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
     if (s < 0)
         return false;
     const int index = keyIndex(s, key);
-    if (index < 0)
-        return false;
+    if (index < 0) {
+        int line;
+        qsizetype i;
+        if (!runEntry(s, key, &line, &i))
+            return false;
+        *value = runs_[size_t(sections_[size_t(s)].lines[size_t(line)].run)].values.at(i);
+        return true;
+    }
     const Line& line = sections_[size_t(s)].lines[size_t(index)];
     const char* p = data(line) + line.equals + 1;
     qsizetype n = line.length - line.equals - 1;
@@ -842,6 +1250,35 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     }
     Section& sec = sections_[size_t(s)];
     const int index = keyIndex(s, key);
+    int whole;
+    qsizetype entry;
+    if (index < 0 && runEntry(s, key, &whole, &entry)) {
+        if (!storedBare(stored)) {
+            expandRun(s, whole);
+            setStored(section, key, stored);
+            return;
+        }
+        Run& run = runs_[size_t(sec.lines[size_t(whole)].run)];
+        if (run.values.at(entry) != stored) {
+            setRunValue(run, entry, stored.toString());
+            changed_ = true;
+        }
+        return;
+    }
+    if (index < 0 && sec.lastKey >= 0 && sec.lines[size_t(sec.lastKey)].run >= 0 &&
+        storedBare(stored)) {
+        // The next entry of the list held whole that ends the section's keys.
+        Run& run = runs_[size_t(sec.lines[size_t(sec.lastKey)].run)];
+        QStringView listKey;
+        if (listIndexOf(key, &listKey) == run.values.size() &&
+            listKey == QLatin1StringView(run.key)) {
+            if (run.fits == 1 && !storedFits(stored, scratch_))
+                run.fits = 0;
+            run.values.append(stored.toString());
+            changed_ = true;
+            return;
+        }
+    }
     if (index >= 0) {
         Line& line = sec.lines[size_t(index)];
         // Stored text never has outer blanks (they would be quoted), so this is an exact test.
@@ -862,7 +1299,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     }
     // Only blank or comment lines follow the last key, so no key's index moves.
     const int at = sec.lastKey + 1;
-    sec.lines.insert(sec.lines.begin() + at, addText({key, u"=", stored}));
+    sec.lines.insert(at, addText({key, u"=", stored}));
     sec.lastKey = at;
     if (sec.lines[size_t(at)].keyLength > 0)
         insertName(s, sec.lines[size_t(at)], at);
@@ -881,6 +1318,13 @@ std::vector<std::pair<QString, QString>> Document::keys() const {
         if (lookup(-1, section) != int(i))
             continue; // a later section of the same name: reads never reach it
         for (const Line& line : sections_[i].lines) {
+            if (line.run >= 0) {
+                const Run& run = runs_[size_t(line.run)];
+                for (qsizetype k = 0; k < run.values.size(); ++k)
+                    all.emplace_back(section,
+                                     QLatin1StringView(run.key) + u'.' + QString::number(k));
+                continue;
+            }
             if (!line.first)
                 continue;
             QString key;
@@ -899,6 +1343,12 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
     QString scratch;
     const qsizetype prefix = listKey.size();
     for (const Line& line : sections_[size_t(s)].lines) {
+        if (line.run >= 0) {
+            const Run& run = runs_[size_t(line.run)];
+            if (sameFolded(listKey, run.key))
+                last = std::max(last, int(run.values.size()) - 1);
+            continue;
+        }
         if (line.equals < 0 || line.keyLength <= prefix + 1)
             continue;
         const Name name = nameOf(line, scratch);
@@ -922,6 +1372,292 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
             last = int(value);
     }
     return last;
+}
+
+// ---- lists held whole
+
+bool Document::runFits(const Run& run) const {
+    if (run.fits < 0) {
+        run.fits = 1;
+        for (const QString& value : run.values)
+            if (!storedFits(value, scratch_)) {
+                run.fits = 0;
+                break;
+            }
+    }
+    return run.fits != 0;
+}
+
+bool Document::encodeRunEntry(const Run& run, qsizetype index, bool utf8, QByteArray& out) const {
+    const QString& value = run.values.at(index);
+    const qsizetype from = out.size();
+    out.resize(from + run.key.size() + 14 + value.size() * 3);
+    char* o = out.data() + from;
+    std::memcpy(o, run.key.constData(), size_t(run.key.size()));
+    o += run.key.size();
+    *o++ = '.';
+    char digits[16];
+    const char* first = decimalBytes(index, digits + sizeof digits);
+    const qsizetype length = digits + sizeof digits - first;
+    std::memcpy(o, first, size_t(length));
+    o += length;
+    *o++ = '=';
+    o = encodeExact(value, o, utf8, scratch_);
+    if (!o)
+        return false;
+    *o++ = '\r';
+    *o++ = '\n';
+    out.truncate(o - out.constData());
+    return true;
+}
+
+int Document::runLine(int section, QStringView listKey) const {
+    const Section& sec = sections_[size_t(section)];
+    for (qint32 line : sec.runLines)
+        if (sameFolded(listKey, runs_[size_t(sec.lines[size_t(line)].run)].key))
+            return line;
+    return -1;
+}
+
+bool Document::runEntry(int section, QStringView key, int* line, qsizetype* index) const {
+    if (sections_[size_t(section)].runLines.empty())
+        return false;
+    QStringView listKey;
+    const qsizetype i = listIndexOf(key, &listKey);
+    if (i < 0)
+        return false;
+    const int found = runLine(section, listKey);
+    if (found < 0 ||
+        i >= runs_[size_t(sections_[size_t(section)].lines[size_t(found)].run)].values.size())
+        return false;
+    *line = found;
+    *index = i;
+    return true;
+}
+
+qsizetype Document::entryIndexOf(const Line& line, QString& text, QStringView* listKey) const {
+    if (line.run >= 0 || line.equals < 0 || line.keyLength < 3)
+        return -1;
+    const Name name = nameOf(line, text);
+    if (name.bytes) {
+        text.resize(name.size);
+        for (qsizetype i = 0; i < name.size; ++i)
+            text[i] = QChar(unit(name.bytes[i]));
+    }
+    return listIndexOf(text, listKey);
+}
+
+bool Document::ordinaryEntryIn(int section, QStringView listKey, qsizetype from,
+                               qsizetype to) const {
+    if (from >= to)
+        return false;
+    QString text;
+    for (const Line& line : sections_[size_t(section)].lines) {
+        QStringView prefix;
+        const qsizetype i = entryIndexOf(line, text, &prefix);
+        if (i >= from && i < to && same(textName(prefix), textName(listKey)))
+            return true;
+    }
+    return false;
+}
+
+void Document::setRunValue(Run& run, qsizetype index, const QString& value) {
+    if (run.fits == 0)
+        run.fits = -1;
+    else if (run.fits == 1 && !storedFits(value, scratch_))
+        run.fits = 0;
+    run.values[index] = value;
+}
+
+int Document::addSection(QStringView name) {
+    Section added;
+    added.header = addText({u"[", name, u"]"});
+    sections_.push_back(std::move(added));
+    const int s = int(sections_.size()) - 1;
+    insertName(-1, sections_.back().header, s);
+    return s;
+}
+
+void Document::expandRun(int section, int line) {
+    Section& sec = sections_[size_t(section)];
+    Run run = std::move(runs_[size_t(sec.lines[size_t(line)].run)]);
+    runs_[size_t(sec.lines[size_t(line)].run)] = Run{};
+    QList<Line> lines;
+    lines.reserve(sec.lines.size() + run.values.size());
+    lines.append(sec.lines.mid(0, line));
+    QByteArray bytes;
+    for (qsizetype i = 0; i < run.values.size(); ++i) {
+        bytes.resize(0);
+        if (encodeRunEntry(run, i, utf8_, bytes)) {
+            lines.push_back(keepLine(bytes.constData(), bytes.size() - 2));
+        } else {
+            const QString key = QString::fromLatin1(run.key);
+            const QString index = QString::number(i);
+            lines.push_back(addText({key, u".", index, u"=", run.values.at(i)}));
+        }
+    }
+    lines.append(sec.lines.mid(line + 1));
+    sec.lines = std::move(lines);
+    rawFits_ = -1;
+    rebuildIndex();
+}
+
+void Document::rebuildIndex() {
+    size_t names = sections_.size();
+    for (const Section& sec : sections_)
+        names += sec.lines.size();
+    slots_.assign(16, Slot{});
+    used_ = 0;
+    reserve(names);
+    // A key goes into the index a few lines after its slot was fetched, so a large file does not
+    // wait for each slot in turn. Keys still go in in file order: the first of two wins.
+    struct Pending {
+        quint32 hash;
+        qint32 group;
+        qint32 value;
+    };
+    constexpr size_t kAhead = 16;
+    std::array<Pending, kAhead> pending{};
+    size_t head = 0;
+    size_t count = 0;
+    QString scratch;
+    const size_t mask = slots_.size() - 1;
+    auto insertOldest = [&] {
+        const Pending& k = pending[head];
+        insertHashed(k.group, k.value, k.hash, nameOf(entry(k.group, k.value), scratch));
+        head = (head + 1) % kAhead;
+        --count;
+    };
+    auto add = [&](qint32 group, qint32 value) {
+        const quint32 h = hashOf(group, nameOf(entry(group, value), scratch));
+        __builtin_prefetch(&slots_[h & mask]);
+        if (count == kAhead)
+            insertOldest();
+        pending[(head + count) % kAhead] = Pending{h, group, value};
+        ++count;
+    };
+    for (size_t i = 1; i < sections_.size(); ++i)
+        add(-1, qint32(i));
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        Section& sec = sections_[s];
+        sec.runLines.clear();
+        sec.lastKey = -1;
+        for (qsizetype i = 0; i < sec.lines.size(); ++i) {
+            Line& line = sec.lines[i];
+            line.first = false;
+            if (line.run >= 0) {
+                sec.runLines.push_back(qint32(i));
+                sec.lastKey = int(i);
+                continue;
+            }
+            if (line.equals < 0)
+                continue;
+            sec.lastKey = int(i);
+            if (line.keyLength > 0)
+                add(qint32(s), qint32(i));
+        }
+    }
+    while (count > 0)
+        insertOldest();
+    cursorSection_ = -1;
+    cursorLine_ = -1;
+}
+
+bool Document::findList(QStringView section, QStringView listKey, int n,
+                        QStringList* values) const {
+    const int s = sectionIndex(section);
+    const int line = s >= 0 ? runLine(s, listKey) : -1;
+    if (line < 0)
+        return false;
+    const QStringList& all = runs_[size_t(sections_[size_t(s)].lines[size_t(line)].run)].values;
+    if (n < 0 || n > all.size())
+        return false;
+    *values = n == all.size() ? all : all.mid(0, n);
+    return true;
+}
+
+bool Document::setList(QStringView section, QStringView listKey, const QStringList& values) {
+    int s = sectionIndex(section);
+    const int line = s >= 0 ? runLine(s, listKey) : -1;
+    Run* run = line >= 0 ? &runs_[size_t(sections_[size_t(s)].lines[size_t(line)].run)] : nullptr;
+    if (run && run->values.isSharedWith(values))
+        return true;
+    const qsizetype n = values.size();
+    const qsizetype m = run ? run->values.size() : 0;
+    const qsizetype common = std::min(n, m);
+    bool differs = false;
+    bool fits = true; // the values written that were not in the list before
+    for (qsizetype i = 0; i < common; ++i) {
+        if (sameText(values.at(i), run->values.at(i)))
+            continue;
+        if (!storedBare(values.at(i)))
+            return false;
+        differs = true;
+        fits = fits && storedFits(values.at(i), scratch_);
+    }
+    for (qsizetype i = m; i < n; ++i) {
+        if (!storedBare(values.at(i)))
+            return false;
+        fits = fits && (!run || storedFits(values.at(i), scratch_));
+    }
+    // What is known of the list's fit once the new values are in: it stays unknown, a list that
+    // did not fit may now, one that did still does when every new value does.
+    const qint8 fitAfter = run && run->fits == 1 && fits ? 1 : -1;
+    if (n <= m && !differs)
+        return true;
+    changed_ = true;
+    // The entries that exist take their new values; those beyond the new count keep theirs.
+    if (run && differs) {
+        if (n >= m) {
+            run->values = values.mid(0, m);
+        } else {
+            QStringList kept = values;
+            kept.reserve(m);
+            kept.append(run->values.mid(n));
+            run->values = std::move(kept);
+        }
+        run->fits = fitAfter;
+    }
+    if (n <= m)
+        return true;
+    // Entries beyond the list go after the section's last key, one after another: a list that
+    // ends the section's keys takes them, or a new list where the section has none of its keys.
+    const bool clash = s >= 0 && ordinaryEntryIn(s, listKey, m, n);
+    if (!clash && run && line == sections_[size_t(s)].lastKey &&
+        listKey == QLatin1StringView(run->key)) {
+        run->values = values;
+        run->fits = fitAfter;
+        return true;
+    }
+    if (!clash && !run && plainKey(listKey) &&
+        (s < 0 || sections_[size_t(s)].runLines.size() < kListsPerSection)) {
+        if (s < 0)
+            s = addSection(section);
+        Section& sec = sections_[size_t(s)];
+        Run added;
+        added.key = listKey.toLatin1();
+        added.values = values;
+        runs_.push_back(std::move(added));
+        Line whole;
+        whole.run = qint32(runs_.size() - 1);
+        const int at = sec.lastKey + 1;
+        sec.lines.insert(at, whole);
+        sec.lastKey = at;
+        sec.runLines.insert(std::upper_bound(sec.runLines.begin(), sec.runLines.end(), at),
+                            qint32(at));
+        cursorSection_ = s;
+        cursorSectionName_ = section.toString();
+        cursorLine_ = at;
+        return true;
+    }
+    QString key = listKey.toString() + u'.';
+    const qsizetype prefix = key.size();
+    for (qsizetype i = m; i < n; ++i) {
+        key.truncate(prefix);
+        key += QString::number(i);
+        setStored(section, key, values.at(i));
+    }
+    return true;
 }
 
 } // namespace initext

@@ -6,7 +6,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
 #include <utility>
@@ -29,7 +31,14 @@ QStringView valueOf(QStringView stored);
 // as its unit's three bytes otherwise; a file that code page 932 cannot hold so is UTF-8.
 class Document {
 public:
-    static Document parse(QByteArray file);
+    // Fills into with at most room bytes of the file; returns how many, 0 at its end, -1 on an
+    // error.
+    using Source = std::function<qsizetype(char* into, qsizetype room)>;
+    // Reads the file block by block, never holding it whole: the entries of a list go straight
+    // into its string list. sizeHint (the file's size) bounds what a count key may reserve.
+    // Returns false, leaving an empty document, when source reports an error.
+    static bool read(Document* out, const Source& source, qint64 sizeHint);
+    static Document parse(QByteArrayView file);
     // Hands the file to write to sink in large blocks, stopping when sink returns false: code
     // page 932 when every line reads back the same in it, else UTF-8 with a byte-order mark;
     // every line ends in CRLF.
@@ -47,18 +56,28 @@ public:
     // Every section and key that find() reaches, in file order, as the file spells them.
     std::vector<std::pair<QString, QString>> keys() const;
 
+    // The values of listKey.0 .. listKey.(n-1) as find() gives them, when they are the first n
+    // entries of a list held whole (one line after another, from 0, stored bare); the list shares
+    // them. False otherwise: find() each one then.
+    bool findList(QStringView section, QStringView listKey, int n, QStringList* values) const;
+    // Does what setStored(section, listKey + "." + i, values[i]) for each i in turn does, where
+    // every value that must be written is stored bare (no line break, no outer blanks or quotes),
+    // and returns true. Returns false, changing nothing, when one would not be. A list that did
+    // not change costs nothing when values shares the list findList() gave.
+    bool setList(QStringView section, QStringView listKey, const QStringList& values);
+
     bool changed() const { return changed_; }
     // The text now is what the file holds.
     void markSaved() { changed_ = false; }
-    // The bytes parsed.
-    const QByteArray& source() const { return raw_; }
 
 private:
-    // A line of the file (bytes of raw_) or one added or changed since (bytes in added_).
+    // A line of the file (bytes of raw_) or one added or changed since (bytes in added_), or a
+    // list held whole (run >= 0).
     struct Line {
         qint32 start = 0;
         qint32 length = 0;
         qint32 chunk = -1;     // index in added_, or -1 for a line of the file
+        qint32 run = -1;       // index in runs_: the lines of a whole list
         qint32 keyStart = 0;   // the trimmed key, or section name, within the line
         qint32 keyLength = -1; // -1: neither an entry nor a section line
         qint32 equals = -1;    // the "=" of an entry line
@@ -67,9 +86,20 @@ private:
         bool utf8 = false;     // an added line that code page 932 could not hold
     };
     struct Section {
-        Line header; // unused for the lines before the first section
-        std::vector<Line> lines;
+        Line header;       // unused for the lines before the first section
+        QList<Line> lines; // grows in place (Line is trivially copied), so a long file is
+                           // never copied line by line
         int lastKey = -1;
+        std::vector<qint32> runLines; // the lines that are lists held whole, in order
+    };
+    // The entries key.0, key.1, ... of one list on consecutive lines, each exactly the line a
+    // write of its value makes: the file's bytes are not kept, the values are, shared with the
+    // lists read from them. No other line of the section has one of these keys.
+    struct Run {
+        QByteArray key; // ASCII, as spelled
+        QStringList values;
+        mutable qint8 fits =
+            -1; // every value reads back the same in code page 932; -1: not known yet
     };
     // Open addressing over (group, name): group -1 holds the sections, group s the keys of
     // section s. Names are compared through the lines, so nothing is copied.
@@ -108,11 +138,30 @@ private:
     int sectionIndex(QStringView name) const;
     int keyIndex(int section, QStringView key) const;
     bool rawFitsCodePage() const;
+    bool runFits(const Run& run) const;
+    // The line of the section that holds listKey's list whole, or -1.
+    int runLine(int section, QStringView listKey) const;
+    // The list and index that hold key (listKey.i), if a list held whole does.
+    bool runEntry(int section, QStringView key, int* line, qsizetype* index) const;
+    // The index i of a line whose key is listKey.i, or -1; text holds the key.
+    qsizetype entryIndexOf(const Line& line, QString& text, QStringView* listKey) const;
+    // Whether a line of the section other than a whole list has key listKey.i, from <= i < to.
+    bool ordinaryEntryIn(int section, QStringView listKey, qsizetype from, qsizetype to) const;
+    void setRunValue(Run& run, qsizetype index, const QString& value);
+    int addSection(QStringView name);
+    // Turns a list held whole back into lines of the file, then rebuilds the index.
+    void expandRun(int section, int line);
+    void rebuildIndex();
+    // Appends key.index=value in the encoding; false when code page 932 cannot hold the value.
+    bool encodeRunEntry(const Run& run, qsizetype index, bool utf8, QByteArray& out) const;
+    // A line of the file, kept in raw_.
+    Line keepLine(const char* bytes, qsizetype length);
 
-    QByteArray raw_;
+    QByteArray raw_;    // the lines kept, each followed by CRLF
     bool utf8_ = false; // the file's charset
     std::vector<Chunk> added_;
     std::vector<Section> sections_{Section{}};
+    std::vector<Run> runs_;
     std::vector<Slot> slots_ = std::vector<Slot>(16);
     size_t used_ = 0;
     bool changed_ = false;

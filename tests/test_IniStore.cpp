@@ -660,6 +660,155 @@ private slots:
         QVERIFY(list.isEmpty());
     }
 
+    // A list as the file holds it, read, then written with one change: the entries read as the
+    // first of their keys, and the write changes only the lines it must, whatever the shape.
+    void listShapes_data() {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<QStringList>("write");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("as the program writes it")
+            << QStringList{"[S]", "L.Count=3", "L.0=a", "L.1=見本", "L.2=", "[T]", "K=1"}
+            << QStringList{"a", "見本", ""} << QStringList{"a", "変更", ""}
+            << QStringList{"[S]", "L.Count=3", "L.0=a", "L.1=変更", "L.2=", "[T]", "K=1"};
+        QTest::newRow("an entry with blanks keeps its spelling")
+            << QStringList{"[S]", "L.Count=3", "L.0=a", "L.1 = b ", "l.2=d"}
+            << QStringList{"a", "b", "d"} << QStringList{"a", "b", "x"}
+            << QStringList{"[S]", "L.Count=3", "L.0=a", "L.1 = b ", "l.2=x"};
+        QTest::newRow("a later line with an entry's key is no entry")
+            << QStringList{"[S]", "L.Count=2", "L.0=a", "L.1=b", "L.0=late"}
+            << QStringList{"a", "b"} << QStringList{"x", "b"}
+            << QStringList{"[S]", "L.Count=2", "L.0=x", "L.1=b", "L.0=late"};
+        QTest::newRow("an earlier line with an entry's key is the entry")
+            << QStringList{"[S]", "L.Count=2", "l.1=early", "L.0=a", "L.1=b"}
+            << QStringList{"a", "early"} << QStringList{"a", "c"}
+            << QStringList{"[S]", "L.Count=2", "l.1=c", "L.0=a", "L.1=b"};
+        QTest::newRow("a list in a later section of the same name is never read")
+            << QStringList{"[S]", "L.Count=1", "L.0=a", "[s]", "L.0=other", "L.1=other"}
+            << QStringList{"a"} << QStringList{"a", "b"}
+            << QStringList{"[S]", "L.Count=2", "L.0=a", "L.1=b", "[s]", "L.0=other", "L.1=other"};
+        QTest::newRow("a longer list before another grows after the section's last key")
+            << QStringList{"[S]", "A.Count=1", "A.0=a", "B.Count=1", "B.0=b"} << QStringList{"a"}
+            << QStringList{"a", "a2"}
+            << QStringList{"[S]", "A.Count=2", "A.0=a", "B.Count=1", "B.0=b", "A.1=a2"};
+        QTest::newRow("a longer list that ends the section grows in place")
+            << QStringList{"[S]", "A.Count=1", "A.0=a", "; note", "[T]"} << QStringList{"a"}
+            << QStringList{"a", "a2", "a3"}
+            << QStringList{"[S]", "A.Count=3", "A.0=a", "A.1=a2", "A.2=a3", "; note", "[T]"};
+        QTest::newRow("a longer list meets a stray entry of its own further on")
+            << QStringList{"[S]", "A.Count=1", "A.0=a", "A.2=stray", "B.0=b"} << QStringList{"a"}
+            << QStringList{"a", "a1", "a2", "a3"}
+            << QStringList{"[S]", "A.Count=4", "A.0=a", "A.2=a2", "B.0=b", "A.1=a1", "A.3=a3"};
+        QTest::newRow("a shorter list leaves its old entries")
+            << QStringList{"[S]", "A.Count=3", "A.0=a", "A.1=b", "A.2=c"}
+            << QStringList{"a", "b", "c"} << QStringList{"z"}
+            << QStringList{"[S]", "A.Count=1", "A.0=z", "A.1=b", "A.2=c"};
+        QTest::newRow("a value that would not read back bare is quoted")
+            << QStringList{"[S]", "A.Count=2", "A.0=a", "A.1=b"} << QStringList{"a", "b"}
+            << QStringList{" a", "\"b\""}
+            << QStringList{"[S]", "A.Count=2", "A.0=\" a\"", "A.1=\"\"b\"\""};
+        QTest::newRow("a line break in a value is a blank")
+            << QStringList{"[S]", "A.Count=1", "A.0=a"} << QStringList{"a"} << QStringList{"x\r\ny"}
+            << QStringList{"[S]", "A.Count=1", "A.0=x y"};
+        QTest::newRow("a list where there was none")
+            << QStringList{"[S]", "K=1", "", "[T]"} << QStringList{} << QStringList{"a", "b"}
+            << QStringList{"[S]", "K=1", "A.Count=2", "A.0=a", "A.1=b", "", "[T]"};
+    }
+    void listShapes() {
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, read);
+        QFETCH(QStringList, write);
+        QFETCH(QStringList, after);
+        put(crlf(file));
+        TIniStore store;
+        at(store);
+        QStringList list;
+        {
+            TIniStoreUpdate load(store);
+            store.ReadStrings("S", "A", list);
+            if (list.isEmpty())
+                store.ReadStrings("S", "L", list);
+        }
+        QCOMPARE(list, read);
+        const QString key = file.join(u'\n').contains(QStringLiteral("L.Count")) ? "L" : "A";
+        store.WriteStrings("S", key, write);
+        QCOMPARE(contents(), crlf(after));
+        // And so it reads, in this store and in a new one.
+        for (bool fresh : {false, true}) {
+            TIniStore other;
+            at(other);
+            TIniStore& reader = fresh ? other : store;
+            QStringList back;
+            reader.ReadStrings("S", key, back);
+            QStringList expected = write;
+            for (QString& value : expected)
+                value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            QCOMPARE(back, expected);
+        }
+    }
+
+    // A long list read and saved unchanged is not written; one change rewrites the file with
+    // every other line as it was.
+    void longListSavedWithOneChange() {
+        QStringList lines{"[Font]", "UserTag.Count=5000"};
+        QStringList values;
+        for (int i = 0; i < 5000; ++i) {
+            values << QStringLiteral("<font color=#FF0000>見本%1</font>").arg(i);
+            lines << QStringLiteral("UserTag.%1=").arg(i) + values.last();
+        }
+        lines << "[Propaty]"
+              << "Alt=0";
+        put(crlf(lines));
+        const ino_t inode = inodeOf(path_);
+        TIniStore store;
+        at(store);
+        QStringList list;
+        {
+            TIniStoreUpdate load(store);
+            store.ReadStrings("Font", "UserTag", list);
+        }
+        QCOMPARE(list, values);
+        store.WriteStrings("Font", "UserTag", list);
+        QCOMPARE(inodeOf(path_), inode);
+        list[2500] = QStringLiteral("変更");
+        lines[2 + 2500] = QStringLiteral("UserTag.2500=変更");
+        store.WriteStrings("Font", "UserTag", list);
+        QCOMPARE(contents(), crlf(lines));
+    }
+
+    // A list of a code page 932 file that takes a character outside it makes the file UTF-8;
+    // a list of a UTF-8 file reads and saves as the file does.
+    void listEncodings() {
+        put(crlf({"[S]", "L.Count=2", "L.0=見本", "L.1=b"}));
+        TIniStore store;
+        at(store);
+        QStringList list;
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, (QStringList{"見本", "b"}));
+        list[1] = QStringLiteral("😀");
+        store.WriteStrings("S", "L", list);
+        QCOMPARE(contents(),
+                 "\xEF\xBB\xBF[S]\r\nL.Count=2\r\nL.0=" + QStringLiteral("見本").toUtf8() +
+                     "\r\nL.1=" + QStringLiteral("😀").toUtf8() + "\r\n");
+        list[1] = QStringLiteral("c");
+        store.WriteStrings("S", "L", list);
+        QCOMPARE(contents(), crlf({"[S]", "L.Count=2", "L.0=見本", "L.1=c"}));
+
+        // Bytes that do not decode stay as they were, in either encoding.
+        put("\xEF\xBB\xBF[S]\r\nL.Count=2\r\nL.0=\xC3x\r\nL.1=" + QStringLiteral("😀").toUtf8() +
+            "\r\n");
+        TIniStore utf8;
+        at(utf8);
+        list.clear();
+        utf8.ReadStrings("S", "L", list);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[1], QStringLiteral("😀"));
+        list.append(QStringLiteral("new"));
+        utf8.WriteStrings("S", "L", list);
+        QCOMPARE(contents(), "\xEF\xBB\xBF[S]\r\nL.Count=3\r\nL.0=\xC3x\r\nL.1=" +
+                                 QStringLiteral("😀").toUtf8() + "\r\nL.2=new\r\n");
+    }
+
     // ---- positions
 
     void positions() {
@@ -1186,6 +1335,51 @@ private slots:
     // ---- what the store keeps between operations
 
     // A hand edit made while the program ran is read before the next save, however soon.
+    // Every character of code page 932 as a list's entry reads as the system reads it and is
+    // written back as the very bytes read, whichever of several codes for one character the file
+    // used: each code is the first entry of a list of its own.
+    void everyCodeInAListIsWrittenBackAsRead() {
+        iconv_t cd = iconv_open("UTF-16LE", "CP932");
+        QVERIFY(cd != iconv_t(-1));
+        QByteArray file;
+        QStringList expected;
+        auto add = [&](const QByteArray& code) {
+            char16_t unit[2];
+            char* in = const_cast<char*>(code.constData());
+            size_t inLeft = size_t(code.size());
+            char* out = reinterpret_cast<char*>(unit);
+            size_t outLeft = sizeof unit;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1) || outLeft != 2)
+                return;
+            file += "[S" + QByteArray::number(expected.size()) + "]\r\nL.Count=1\r\nL.0=x" + code +
+                    "\r\n";
+            expected << QStringLiteral("x") + QChar(unit[0]);
+        };
+        for (int b = 0x80; b <= 0xFF; ++b)
+            add(QByteArray(1, char(b)));
+        for (int lead = 0x81; lead <= 0xFC; ++lead)
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                add(QByteArray(1, char(lead)) + char(trail));
+        iconv_close(cd);
+        QVERIFY(expected.size() > 7000);
+        put(file);
+        TIniStore store;
+        at(store);
+        QStringList read;
+        {
+            TIniStoreUpdate load(store);
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                QStringList list;
+                store.ReadStrings(u'S' + QString::number(i), "L", list);
+                read << list.value(0);
+            }
+        }
+        QCOMPARE(read, expected);
+        store.WriteString("T", "K", "1");
+        QCOMPARE(contents(), file + "[T]\r\nK=1\r\n");
+    }
+
     void changeByAnotherProgramIsRead_data() {
         QTest::addColumn<bool>("replace");
         QTest::newRow("same size, same file, at once") << false;

@@ -6,10 +6,16 @@
 // Input: byte 0 picks the key to write (an existing one, or a new key in an existing or a new
 // section), byte 1 is the value's length in UTF-16 units, the units follow (little-endian, any
 // unit at all), and the rest is the file.
+//
+// With the high bit of byte 0 set, the value split at "|" is written instead as a list, under
+// the list name of a key of the file (what comes before its last ".") or a new one: as one list,
+// and as its entries one by one. Both read alike and write the same bytes, and a list read whole
+// reads as its entries do.
 
 #include <settings/IniText.h>
 
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,6 +81,80 @@ void checkOthers(const initext::Document& doc, const std::vector<Entry>& before,
         fail("the keys changed in number");
 }
 
+QString storedOf(const QString& value) {
+    return initext::valueOf(value) == value ? value : u'"' + value + u'"';
+}
+
+QByteArray written(const initext::Document& doc) {
+    QByteArray out;
+    if (!doc.write([&](const char* bytes, qsizetype n) {
+            out.append(bytes, n);
+            return true;
+        }))
+        fail("the write stopped");
+    return out;
+}
+
+bool sameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].section != b[i].section || a[i].key != b[i].key || a[i].value != b[i].value)
+            return false;
+    return true;
+}
+
+// A list read whole reads as its entries do.
+void checkWholeList(const initext::Document& doc, const QString& section, const QString& listKey,
+                    int n) {
+    QStringList whole;
+    if (!doc.findList(section, listKey, n, &whole))
+        return;
+    if (whole.size() != n)
+        fail("a list read whole has another length");
+    for (int i = 0; i < n; ++i) {
+        QString one;
+        if (!doc.find(section, listKey + u'.' + QString::number(i), &one) || one != whole.at(i))
+            fail("a list read whole reads otherwise than its entries");
+    }
+}
+
+int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
+    initext::Document whole = initext::Document::parse(file);
+    initext::Document single = initext::Document::parse(file);
+    const std::vector<Entry> before = readAll(whole);
+    QString section = QStringLiteral("Fuzz");
+    QString listKey = QStringLiteral("New");
+    if (!before.empty() && (pick & 1) == 0) {
+        const Entry& e = before[(pick >> 1) % before.size()];
+        section = e.section;
+        const qsizetype dot = e.key.lastIndexOf(u'.');
+        listKey = dot > 0 ? e.key.left(dot) : e.key;
+    }
+    for (int n = 0; n <= 3; ++n)
+        checkWholeList(whole, section, listKey, n);
+    const QStringList values = value.split(u'|');
+    if (!whole.setList(section, listKey, values)) {
+        if (whole.changed())
+            fail("a list not taken changed the text");
+        for (qsizetype i = 0; i < values.size(); ++i)
+            whole.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        single.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
+    if (!sameEntries(readAll(whole), readAll(single)))
+        fail("a list written whole reads otherwise than written one by one");
+    const QByteArray out = written(whole);
+    if (out != written(single))
+        fail("a list written whole is written otherwise than written one by one");
+    checkWholeList(whole, section, listKey, int(values.size()));
+    const initext::Document again = initext::Document::parse(out);
+    if (!sameEntries(readAll(again), readAll(single)))
+        fail("a list written whole reads back otherwise");
+    checkWholeList(again, section, listKey, int(values.size()));
+    return 0;
+}
+
 } // namespace
 
 #if defined(__has_feature)
@@ -101,9 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (QChar& c : value)
         if (c == u'\r' || c == u'\n')
             c = u' ';
-    const QString stored = initext::valueOf(value) == value ? value : u'"' + value + u'"';
+    const QString stored = storedOf(value);
 
     const QByteArray file(reinterpret_cast<const char*>(data + at), qsizetype(size - at));
+    if (pick & 0x80)
+        return fuzzList(pick, value, file);
     initext::Document doc = initext::Document::parse(file);
     const std::vector<Entry> before = readAll(doc);
 
@@ -119,12 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.setStored(section, key, stored);
     checkOthers(doc, before, section, key, value);
 
-    QByteArray out;
-    if (!doc.write([&](const char* bytes, qsizetype n) {
-            out.append(bytes, n);
-            return true;
-        }))
-        fail("the write stopped");
+    const QByteArray out = written(doc);
     const initext::Document again = initext::Document::parse(out);
     checkOthers(again, before, section, key, value);
     return 0;
