@@ -3,6 +3,7 @@
 
 #include "About.h"
 #include "Dialogs.h"
+#include "ProgramPicture.h"
 #include <app/widgets/Accessible.h>
 #include <app/widgets/DropDownList.h>
 #include <app/widgets/ItemLists.h>
@@ -46,6 +47,7 @@ TForm1::TForm1(QWidget* parent)
     // The copyright notice is the About box's too.
     Label7->setText(about::copyrightFirst);
     Label8->setText(about::copyrightSecond);
+    Image1->setPixmap(programPicture());
     // Labels size themselves to their text in their own font.
     for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
         label->adjustSize();

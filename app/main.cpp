@@ -4,6 +4,7 @@
 #include "About.h"
 #include "ClipboardKeeper.h"
 #include "Dialogs.h"
+#include "ProgramPicture.h"
 #include "Unit1.h"
 #include <app/widgets/WindowStyle.h>
 
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     clipboardKeeper.watch();
     QApplication::setApplicationName(applicationTitle());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MireloIcon.xpm")));
+    QApplication::setWindowIcon(QIcon(programPicture()));
     QApplication::setStyle(new WindowStyle);
 
     // Qt's own dialogs speak the window's language whatever the locale.

@@ -484,12 +484,11 @@ void TestUnit1::focusOrder() {
 }
 
 void TestUnit1::programPicture() {
-    // The picture comes from the program's resources, the same on the settings page and as the
-    // window icon.
+    // The picture on the settings page is the program's picture file, drawn as it stands.
     const auto pixels = [](const QImage& image) {
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    const QImage picture(QStringLiteral(":/MireloIcon.xpm"));
+    const QImage picture(QStringLiteral(MIRELO_PICTURE_FILE));
     QCOMPARE(picture.size(), QSize(32, 32));
     QCOMPARE(pixels(form->Image1->pixmap().toImage()), pixels(picture));
     // Drawn at its own size, unstretched.
