@@ -8,9 +8,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -20,14 +19,15 @@
 #include <cstdlib>
 #include <string>
 
-#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
 #include <sys/socket.h>
-#endif
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,19 +84,89 @@ bool parseRequest(const QByteArray& line, QByteArray* token) {
 }
 
 // Only a process of the user who runs this copy may ask it for anything.
-bool peerIsThisUser(QLocalSocket* socket) {
-#ifdef Q_OS_LINUX
+bool peerIsThisUser(int fd) {
+#ifdef SO_PEERCRED
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
-        0)
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
         return false;
     return credentials.uid == geteuid();
 #else
-    Q_UNUSED(socket);
+    Q_UNUSED(fd);
     return true;
 #endif
 }
+
+// The socket's address; false when the path does not fit in one.
+bool socketAddress(const QString& path, sockaddr_un* address) {
+    const QByteArray native = QFile::encodeName(path);
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    if (native.isEmpty() || size_t(native.size()) >= sizeof address->sun_path)
+        return false;
+    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
+// One connection to the first copy, read until its request line is whole; it goes when served,
+// when what came cannot be a request, or when the time runs out. The local socket is spoken
+// through plain system calls, so the program needs no network library to start.
+class RequestReader : public QObject {
+public:
+    using Served = std::function<void(const QByteArray& line)>;
+    RequestReader(int fd, QObject* parent, Served served)
+        : QObject(parent), fd_(fd), served_(std::move(served)) {
+        auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        QTimer::singleShot(requestTimeoutMs, this, [this] { finish(); });
+    }
+    ~RequestReader() override { ::close(fd_); }
+    RequestReader(const RequestReader&) = delete;
+    RequestReader& operator=(const RequestReader&) = delete;
+
+private:
+    void readAvailable() {
+        if (done_)
+            return;
+        char chunk[MaxChunk];
+        for (;;) {
+            const qsizetype room = TSingleInstance::MaxRequestSize + 1 - buffer_.size();
+            const ssize_t n = ::recv(fd_, chunk, size_t(qMin<qsizetype>(room, MaxChunk)), 0);
+            if (n > 0) {
+                buffer_.append(chunk, qsizetype(n));
+                if (takeLine() || buffer_.size() > TSingleInstance::MaxRequestSize)
+                    return finish(); // served, or no line within the limit: never a request
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            return finish(); // closed before a whole line, or broken
+        }
+    }
+    // One request per connection; whatever follows the first line is not read.
+    bool takeLine() {
+        const qsizetype end = buffer_.indexOf('\n');
+        if (end < 0)
+            return false;
+        if (end < TSingleInstance::MaxRequestSize)
+            served_(buffer_.left(end));
+        return true;
+    }
+    void finish() {
+        done_ = true;
+        for (QSocketNotifier* notifier : findChildren<QSocketNotifier*>())
+            notifier->setEnabled(false);
+        deleteLater();
+    }
+
+    static constexpr qsizetype MaxChunk = 1024;
+    int fd_;
+    Served served_;
+    QByteArray buffer_;
+    bool done_ = false;
+};
 
 #ifdef Q_OS_UNIX
 
@@ -306,54 +376,49 @@ bool TSingleInstance::takeMarker() {
 
 void TSingleInstance::listen() {
     const QString path = serverPath(uniqueName_);
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return; // This copy stays the first one; later copies still end, but cannot ask it forward.
     // Only the lock holder gets here, so a socket file left now is a dead copy's.
-    QLocalServer::removeServer(path);
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    server->setMaxPendingConnections(maxOpenRequests);
-    if (!server->listen(path)) {
-        // This copy stays the first one; later copies still end, but cannot ask it forward.
-        delete server;
+    ::unlink(address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return;
+    // The folder is the user's alone; the socket is closed to others as well.
+    const mode_t oldMask = ::umask(0077);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, maxOpenRequests) != 0) {
+        ::close(fd);
+        if (bound)
+            ::unlink(address.sun_path);
         return;
     }
-    connect(server, &QLocalServer::newConnection, this, &TSingleInstance::acceptConnections);
-    server_ = server;
+    listenFd_ = fd;
+    listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::acceptConnections);
 }
 
 void TSingleInstance::acceptConnections() {
-    while (server_ && server_->hasPendingConnections()) {
-        QLocalSocket* socket = server_->nextPendingConnection();
-        if (openRequests_ >= maxOpenRequests || !peerIsThisUser(socket)) {
-            socket->abort();
-            socket->deleteLater();
+    while (listenFd_ >= 0) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // nothing more waiting, or nothing to be done about it now
+        }
+        if (openRequests_ >= maxOpenRequests || !peerIsThisUser(fd)) {
+            ::close(fd);
             continue;
         }
         ++openRequests_;
-        socket->setReadBufferSize(MaxRequestSize + 1);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this] { --openRequests_; });
-        QTimer::singleShot(requestTimeoutMs, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0)
-            readRequest(socket);
+        auto* reader = new RequestReader(fd, this, [this](const QByteArray& line) {
+            QByteArray token;
+            if (parseRequest(line, &token))
+                comeToFront(token);
+        });
+        connect(reader, &QObject::destroyed, this, [this] { --openRequests_; });
     }
-}
-
-void TSingleInstance::readRequest(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        // No line within the limit is never a request.
-        if (socket->bytesAvailable() > MaxRequestSize)
-            socket->abort();
-        return;
-    }
-    const QByteArray line = socket->readLine(MaxRequestSize + 1);
-    // One request per connection; whatever follows is not read.
-    socket->abort();
-    if (!line.endsWith('\n'))
-        return;
-    QByteArray token;
-    if (parseRequest(line.chopped(1), &token))
-        comeToFront(token);
 }
 
 void TSingleInstance::comeToFront(const QByteArray& token) {
@@ -371,8 +436,15 @@ void TSingleInstance::comeToFront(const QByteArray& token) {
 void TSingleInstance::releaseMarker() {
     // The socket goes before the lock: once the lock is free a new first copy may make its own
     // socket under the same name, and closing ours must not remove that.
-    delete server_;
-    server_ = nullptr;
+    delete listener_;
+    listener_ = nullptr;
+    if (listenFd_ >= 0) {
+        sockaddr_un address;
+        if (socketAddress(serverPath(uniqueName_), &address))
+            ::unlink(address.sun_path);
+        ::close(listenFd_);
+        listenFd_ = -1;
+    }
     lock_.reset();
 }
 
@@ -386,22 +458,50 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
         std::all_of(token.begin(), token.end(), isTokenByte))
         request += ' ' + token;
     request += '\n';
+    sockaddr_un address;
+    if (!socketAddress(path, &address))
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(path, QIODevice::WriteOnly);
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            socket.write(request);
-            bool sent = true;
-            while (sent && socket.bytesToWrite() > 0)
-                sent = socket.waitForBytesWritten(int(deadline.remainingTime()));
-            socket.disconnectFromServer();
-            return sent;
+    // Waits until the socket is ready for `events`, at most until the deadline.
+    const auto ready = [&deadline](int fd, short events) {
+        for (;;) {
+            pollfd watch{fd, events, 0};
+            const int n = ::poll(&watch, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+            if (n > 0)
+                return (watch.revents & events) != 0;
+            if (n == 0 || errno != EINTR)
+                return false;
         }
+    };
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return false;
+        int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        // A full queue of waiting connections is waited out like a slow write.
+        if (result != 0 && errno == EAGAIN && ready(fd, POLLOUT))
+            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        if (result == 0 || errno == EISCONN) {
+            qsizetype sent = 0;
+            while (sent < request.size()) {
+                const ssize_t n = ::send(fd, request.constData() + sent,
+                                         size_t(request.size() - sent), MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += qsizetype(n);
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else if (n < 0 && errno == EAGAIN && ready(fd, POLLOUT))
+                    continue;
+                else
+                    break;
+            }
+            ::close(fd);
+            return sent == request.size();
+        }
+        const int error = errno;
+        ::close(fd);
         // A copy that has just taken the lock may not listen yet; anything else will not heal.
-        const auto error = socket.error();
-        if (error != QLocalSocket::ServerNotFoundError &&
-            error != QLocalSocket::ConnectionRefusedError)
+        if (error != ENOENT && error != ECONNREFUSED)
             return false;
         if (deadline.remainingTime() < 25)
             return false;

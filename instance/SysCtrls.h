@@ -14,8 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 class QLockFile;
 
 enum TDupInstAction { diActivateFirst, diException, diTerminate };
@@ -100,7 +99,6 @@ private:
     bool takeMarker();
     void listen();
     void acceptConnections();
-    void readRequest(QLocalSocket* socket);
     void comeToFront(const QByteArray& token);
     void releaseMarker();
 
@@ -111,6 +109,7 @@ private:
     bool loaded_ = false;
     bool duplicate_ = false;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    int listenFd_ = -1;
+    QSocketNotifier* listener_ = nullptr;
     int openRequests_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -782,8 +783,8 @@ void TestSysCtrls::onlyTheOneRequestIsTaken() {
     // A proper request afterwards is still served.
     QVERIFY(TSingleInstance::requestActivation(name, "after"));
     QTRY_VERIFY_WITH_TIMEOUT(requestsOf(asked).contains(QStringLiteral("activate after")), 5000);
-    // Every connection has been dealt with.
-    QTRY_VERIFY_WITH_TIMEOUT(guard.findChildren<QLocalSocket*>().isEmpty(), 5000);
+    // Every connection has been dealt with: only the watch on the listening socket is left.
+    QTRY_COMPARE_WITH_TIMEOUT(guard.findChildren<QSocketNotifier*>().size(), 1, 5000);
 
     QStringList expected = taken;
     expected << QStringLiteral("activate after");
@@ -894,7 +895,7 @@ void TestSysCtrls::otherUserCannotAsk() {
     // This user's own request still works, and it is the only one taken.
     QVERIFY(TSingleInstance::requestActivation(name, "mine"));
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(guard.findChildren<QLocalSocket*>().isEmpty(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(guard.findChildren<QSocketNotifier*>().size(), 1, 5000);
     QCOMPARE(requestsOf(asked), QStringList{QStringLiteral("activate mine")});
 }
 
