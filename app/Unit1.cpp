@@ -53,8 +53,6 @@ TForm1::TForm1(QWidget* parent)
         label->adjustSize();
     fitMakersPanel();
 
-    for (QComboBox* box : {ComboBox3, ComboBox2, ComboBox4, ComboBox5})
-        useUniformRows(box);
     // A combo box starts with its designed text and no entry picked.
     for (QComboBox* box : findChildren<QComboBox*>()) {
         const QString text = box->currentText();
@@ -64,9 +62,11 @@ TForm1::TForm1(QWidget* parent)
         if (QLineEdit* edit = box->lineEdit())
             edit->setAccessibleName(box->accessibleName());
     }
-    // Nor does a history box's list offer one when it opens.
-    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5})
+    // A history box's list has one row height, and offers no entry when it opens.
+    for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
+        useUniformRows(box);
         keepListUnpicked(box);
+    }
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
@@ -97,7 +97,8 @@ TForm1::~TForm1() = default;
 
 void TForm1::applyLooks() {
     // Fonts and colours by control. The form files would store font sizes in points; the window
-    // was designed in pixels. Controls not named here take the window font from their page.
+    // was designed in pixels. Controls not named here take the window font, set before they
+    // were made.
     const TextStyle black = style::black();
     const TextStyle bold = style::withBold(black);
     const TextStyle heading = style::heading();
@@ -182,9 +183,6 @@ void TForm1::applyLooks() {
         {"Label9", style::withBold(style::withPixels(blue, 15))},
     };
 
-    setFont(windowFont());
-    for (QWidget* page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4, TabSheet5})
-        page->setFont(windowFont());
     for (const Look& look : looks) {
         auto* w = findChild<QWidget*>(QLatin1StringView(look.name));
         if (!w)

@@ -23,7 +23,7 @@ void TForm1::wireFormatPage() {
 }
 
 void TForm1::ListBox1DblClick(QObject*) {
-    const int index = selectedIndex(ListBox1);
+    const int index = ListBox1->selectedIndex();
     if (index < 0 || index >= ListBox1->count())
         throw std::out_of_range("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (" + std::to_string(index) + ")");
     // The entry is handed over as it stands, whatever it holds.
@@ -40,7 +40,7 @@ void TForm1::Edit6KeyPress(QObject*, QChar& Key) {
 }
 
 void TForm1::Button11Click(QObject*) {
-    const int index = selectedIndex(ListBox1);
+    const int index = ListBox1->selectedIndex();
     if (index >= 0) {
         ListBox1->removeItem(index);
         // Qt selects a neighbour in place of a removed current entry; after DELETE no entry is

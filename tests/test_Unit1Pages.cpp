@@ -629,7 +629,7 @@ void TestUnit1Pages::sampleDelete() {
     if (pick >= 0) {
         // Press and release on the entry, as the mouse does.
         user::clickAt(list, pointOfRow(pick));
-        QCOMPARE(selectedIndex(list), pick);
+        QCOMPARE(list->selectedIndex(), pick);
         QCOMPARE(list->currentIndex().row(), pick);
     }
     user::click(form->Button11);
@@ -690,7 +690,7 @@ void TestUnit1Pages::sampleEnterLeavesPickAlone() {
     form->Edit6->setFocus();
     user::type(form->Edit6, QStringLiteral("<i>new</i>\n"));
     QCOMPARE(list->count(), loaded.size() + 1 - (deleted ? 1 : 0));
-    QCOMPARE(selectedIndex(list), picked);
+    QCOMPARE(list->selectedIndex(), picked);
     QCOMPARE(list->currentIndex().row(), picked);
 
     // DELETE then removes the entry picked before, or nothing.
@@ -740,7 +740,7 @@ void TestUnit1Pages::doubleClickOnEmptyArea() {
     doubleClickAt(empty);
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("<big>フォント大</big>"));
-    QCOMPARE(selectedIndex(form->ListBox1), 1);
+    QCOMPARE(form->ListBox1->selectedIndex(), 1);
     QCOMPARE(itemsOf(form->ListBox1).size(), 3);
 }
 
@@ -774,7 +774,7 @@ void TestUnit1Pages::doubleClickWithoutSelection() {
 
     QCOMPARE(errors, QStringList{indexError});
     QCOMPARE(form->Edit7->text(), QStringLiteral("edited"));
-    QCOMPARE(selectedIndex(form->ListBox1), -1);
+    QCOMPARE(form->ListBox1->selectedIndex(), -1);
 }
 
 // A sample is handed over, never edited where it stands: neither a double-click nor F2 opens an

@@ -54,7 +54,3 @@ void setItems(QComboBox* box, const QStringList& items) {
 void setItems(TListBox* list, const QStringList& items) {
     list->setItems(items);
 }
-
-int selectedIndex(const TListBox* list) {
-    return list->selectedIndex();
-}

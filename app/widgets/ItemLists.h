@@ -23,5 +23,3 @@ QStringList itemsOf(const TListBox* list);
 // goes into a box as a plain string list, without an item object per entry.
 void setItems(QComboBox* box, const QStringList& items);
 void setItems(TListBox* list, const QStringList& items);
-// The selected entry of a list box, or -1 when none is selected.
-int selectedIndex(const TListBox* list);
