@@ -21,7 +21,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -58,6 +57,13 @@ constexpr int startingMs = 5000;
 // percent-encoded, so that no name can reach outside the runtime directory.
 QString markerBaseName(const QString& uniqueName) {
     return QString::fromLatin1(uniqueName.toUtf8().toPercentEncoding("-_", ".~"));
+}
+
+// A file of the marker in its folder; empty when there is no folder or no name.
+QString markerFile(const QString& dir, const QString& uniqueName, const QString& suffix) {
+    if (dir.isEmpty() || uniqueName.isEmpty())
+        return {};
+    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + suffix;
 }
 
 bool isTokenByte(char c) {
@@ -116,18 +122,19 @@ public:
     using Served = std::function<void(const QByteArray& line)>;
     RequestReader(int fd, QObject* parent, Served served)
         : QObject(parent), fd_(fd), served_(std::move(served)) {
-        auto* notifier = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+        connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
         QTimer::singleShot(requestTimeoutMs, this, [this] { finish(); });
     }
-    ~RequestReader() override { ::close(fd_); }
+    // The watch goes before the socket it watches.
+    ~RequestReader() override {
+        delete notifier_;
+        ::close(fd_);
+    }
     RequestReader(const RequestReader&) = delete;
     RequestReader& operator=(const RequestReader&) = delete;
 
 private:
     void readAvailable() {
-        if (done_)
-            return;
         char chunk[MaxChunk];
         for (;;) {
             const qsizetype room = TSingleInstance::MaxRequestSize + 1 - buffer_.size();
@@ -155,17 +162,15 @@ private:
         return true;
     }
     void finish() {
-        done_ = true;
-        for (QSocketNotifier* notifier : findChildren<QSocketNotifier*>())
-            notifier->setEnabled(false);
+        notifier_->setEnabled(false);
         deleteLater();
     }
 
     static constexpr qsizetype MaxChunk = 1024;
     int fd_;
+    QSocketNotifier* notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     Served served_;
     QByteArray buffer_;
-    bool done_ = false;
 };
 
 #ifdef Q_OS_UNIX
@@ -308,17 +313,11 @@ QString TSingleInstance::markerDirectory() {
 }
 
 QString TSingleInstance::lockFilePath(const QString& uniqueName) {
-    const QString dir = markerDirectory();
-    if (dir.isEmpty() || uniqueName.isEmpty())
-        return {};
-    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + QStringLiteral(".lock");
+    return markerFile(markerDirectory(), uniqueName, QStringLiteral(".lock"));
 }
 
 QString TSingleInstance::serverPath(const QString& uniqueName) {
-    const QString dir = markerDirectory();
-    if (dir.isEmpty() || uniqueName.isEmpty())
-        return {};
-    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + QStringLiteral(".sock");
+    return markerFile(markerDirectory(), uniqueName, QStringLiteral(".sock"));
 }
 
 QByteArray TSingleInstance::launchToken() {
@@ -349,7 +348,9 @@ void TSingleInstance::Loaded() {
 }
 
 bool TSingleInstance::takeMarker() {
-    const QString path = lockFilePath(uniqueName_);
+    // The folder is looked up once for both of the marker's files.
+    const QString dir = markerDirectory();
+    const QString path = markerFile(dir, uniqueName_, QStringLiteral(".lock"));
     // Without a name or a runtime directory there is nothing to mark: run as the first copy.
     if (path.isEmpty())
         return true;
@@ -370,12 +371,11 @@ bool TSingleInstance::takeMarker() {
             return false;
     }
     lock_ = std::move(lock);
-    listen();
+    listen(markerFile(dir, uniqueName_, QStringLiteral(".sock")));
     return true;
 }
 
-void TSingleInstance::listen() {
-    const QString path = serverPath(uniqueName_);
+void TSingleInstance::listen(const QString& path) {
     sockaddr_un address;
     if (!socketAddress(path, &address))
         return; // This copy stays the first one; later copies still end, but cannot ask it forward.
@@ -395,6 +395,7 @@ void TSingleInstance::listen() {
         return;
     }
     listenFd_ = fd;
+    boundPath_ = address.sun_path;
     listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::acceptConnections);
 }
@@ -439,9 +440,7 @@ void TSingleInstance::releaseMarker() {
     delete listener_;
     listener_ = nullptr;
     if (listenFd_ >= 0) {
-        sockaddr_un address;
-        if (socketAddress(serverPath(uniqueName_), &address))
-            ::unlink(address.sun_path);
+        ::unlink(boundPath_.constData());
         ::close(listenFd_);
         listenFd_ = -1;
     }
@@ -462,13 +461,13 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
     if (!socketAddress(path, &address))
         return false;
     const QDeadlineTimer deadline(timeoutMs);
-    // Waits until the socket is ready for `events`, at most until the deadline.
-    const auto ready = [&deadline](int fd, short events) {
+    // Waits until the socket can take more, at most until the deadline.
+    const auto writable = [&deadline](int fd) {
         for (;;) {
-            pollfd watch{fd, events, 0};
+            pollfd watch{fd, POLLOUT, 0};
             const int n = ::poll(&watch, 1, int(qMax<qint64>(0, deadline.remainingTime())));
             if (n > 0)
-                return (watch.revents & events) != 0;
+                return (watch.revents & POLLOUT) != 0;
             if (n == 0 || errno != EINTR)
                 return false;
         }
@@ -477,11 +476,7 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return false;
-        int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        // A full queue of waiting connections is waited out like a slow write.
-        if (result != 0 && errno == EAGAIN && ready(fd, POLLOUT))
-            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        if (result == 0 || errno == EISCONN) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             qsizetype sent = 0;
             while (sent < request.size()) {
                 const ssize_t n = ::send(fd, request.constData() + sent,
@@ -490,7 +485,7 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
                     sent += qsizetype(n);
                 else if (n < 0 && errno == EINTR)
                     continue;
-                else if (n < 0 && errno == EAGAIN && ready(fd, POLLOUT))
+                else if (n < 0 && errno == EAGAIN && writable(fd))
                     continue;
                 else
                     break;
@@ -500,8 +495,9 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
         }
         const int error = errno;
         ::close(fd);
-        // A copy that has just taken the lock may not listen yet; anything else will not heal.
-        if (error != ENOENT && error != ECONNREFUSED)
+        // A copy that has just taken the lock may not listen yet, and one that is busy may have a
+        // full queue of waiting connections; anything else will not heal.
+        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN)
             return false;
         if (deadline.remainingTime() < 25)
             return false;

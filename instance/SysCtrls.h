@@ -97,7 +97,7 @@ private:
     };
 
     bool takeMarker();
-    void listen();
+    void listen(const QString& path);
     void acceptConnections();
     void comeToFront(const QByteArray& token);
     void releaseMarker();
@@ -110,6 +110,7 @@ private:
     bool duplicate_ = false;
     std::unique_ptr<QLockFile> lock_;
     int listenFd_ = -1;
+    QByteArray boundPath_;
     QSocketNotifier* listener_ = nullptr;
     int openRequests_ = 0;
 };
