@@ -106,13 +106,8 @@ QString settingsPath() {
 
 QByteArray largeFile;
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 void restoreSettings() {
-    if (!writeFile(settingsPath(), largeFile))
+    if (!fixtures::writeFile(settingsPath(), largeFile))
         qFatal("cannot write the settings file");
 }
 
@@ -153,10 +148,7 @@ QWidget* pageOf(QWidget* form, int page) {
 }
 
 void openPage(QWidget* form, int page) {
-    auto* pages = control<QTabWidget>(form, "PageControl1");
-    QTabBar* tabs = pages->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {},
-                      tabs->tabRect(pages->indexOf(pageOf(form, page))).center());
+    user::openPage(control<QTabWidget>(form, "PageControl1"), pageOf(form, page));
     settle();
 }
 
@@ -451,7 +443,8 @@ void BM_StartToMapped(benchmark::State& state) {
     QTemporaryDir folder;
     const QString program = folder.filePath(QStringLiteral("mirelo"));
     if (!QFile::copy(QStringLiteral(MIRELO_BINARY), program) ||
-        !writeFile(folder.filePath(QStringLiteral("Mirelo.ini")), defaultSettingsFile())) {
+        !fixtures::writeFile(folder.filePath(QStringLiteral("Mirelo.ini")),
+                             defaultSettingsFile())) {
         state.SkipWithError("cannot prepare the program's folder");
         return;
     }
