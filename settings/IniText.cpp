@@ -862,21 +862,15 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         openRun = -1;
         entries = nullptr;
     };
-    auto sameBytes = [](const char* a, const char* b, qsizetype n) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
-    };
     auto extendRun = [&](const char* p, qsizetype n) {
         Run& run = d.runs_[size_t(openRun)];
         const qsizetype k = run.key.size();
-        if (n <= k + 2 || p[k] != '.' || !sameBytes(p, run.key.constData(), k))
+        if (n <= k + 2 || p[k] != '.' || std::memcmp(p, run.key.constData(), size_t(k)) != 0)
             return false;
         const char* first = decimalBytes(filled, digits + sizeof digits);
         const qsizetype length = digits + sizeof digits - first;
         if (n < k + 1 + length + 1 || p[k + 1 + length] != '=' ||
-            !sameBytes(p + k + 1, first, length))
+            std::memcmp(p + k + 1, first, size_t(length)) != 0)
             return false;
         const qsizetype v = k + 2 + length;
         QString value;
@@ -917,9 +911,9 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             !line.asciiKey || p[k] != '.' || p[k + 1] != '0')
             return false;
         const QByteArrayView key(p, k);
-        const QLatin1StringView name(p, k);
-        if (d.sections_[size_t(current)].runLines.size() >= kListsPerSection ||
-            !plainKey(QString(name)) || d.runLine(current, QString(name)) >= 0)
+        const QString name = QLatin1StringView(p, k);
+        if (d.sections_[size_t(current)].runLines.size() >= kListsPerSection || !plainKey(name) ||
+            d.runLine(current, name) >= 0)
             return false;
         blocks.reset();
         QString value;
@@ -1236,11 +1230,7 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
 void Document::setStored(QStringView section, QStringView key, QStringView stored) {
     int s = sectionIndex(section);
     if (s < 0) {
-        Section added;
-        added.header = addText({u"[", section, u"]"});
-        sections_.push_back(std::move(added));
-        s = int(sections_.size()) - 1;
-        insertName(-1, sections_.back().header, s);
+        s = addSection(section);
         addLine(s, addText({key, u"=", stored}));
         cursorSection_ = s;
         cursorSectionName_ = section.toString();
