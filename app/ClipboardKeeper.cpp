@@ -106,17 +106,22 @@ size_t maxPropertyBytes(xcb_connection_t* c) {
 }
 
 // The window that owns a selection, or none.
+xcb_window_t ownerOf(xcb_connection_t* c, xcb_atom_t selection) {
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return owner;
+}
+
 xcb_window_t selectionOwner(xcb_connection_t* c, const char* selection) {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, uint16_t(std::strlen(selection)), selection), nullptr);
     if (!atom)
         return XCB_WINDOW_NONE;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const xcb_window_t owner = ownerOf(c, atom->atom);
     std::free(atom);
-    const xcb_window_t window = owner ? owner->owner : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(owner);
-    return window;
+    return owner;
 }
 
 // Serves the clipboard for one text; see serve() in the header.
@@ -189,11 +194,7 @@ xcb_timestamp_t Server::serverTime() {
 }
 
 xcb_window_t Server::ownerOf(xcb_atom_t selection) {
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    return owner;
+    return clipboard::ownerOf(c_, selection);
 }
 
 bool Server::start(int screenNumber, uint32_t formerOwner) {
