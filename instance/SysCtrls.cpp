@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -173,8 +172,6 @@ private:
     QByteArray buffer_;
 };
 
-#ifdef Q_OS_UNIX
-
 // The user's home folder: HOME as the login set it, else the password database's entry.
 QByteArray homeFolder() {
     const QByteArray home = qgetenv("HOME");
@@ -249,8 +246,6 @@ QString privateFolder(QByteArray path, bool create) {
     return QFile::decodeName(folder);
 }
 
-#endif
-
 // Ends the event loop once it runs. Posted again after each exit, so a modal loop that runs
 // before the main one cannot use the request up: every loop ends, the main one included.
 void postQuit() {
@@ -292,7 +287,6 @@ bool TSingleInstance::HoldsMarker() const {
 }
 
 QString TSingleInstance::markerDirectory() {
-#ifdef Q_OS_UNIX
     // The session's runtime folder, when it is fit. The toolkit's own fallback is not: a folder
     // named after the user in the shared temporary folder, which another user can make first.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
@@ -307,9 +301,6 @@ QString TSingleInstance::markerDirectory() {
         return {};
     ::mkdir(cache.constData(), 0700);
     return privateFolder(cache + '/' + fallbackFolderName(), true);
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-#endif
 }
 
 QString TSingleInstance::lockFilePath(const QString& uniqueName) {
