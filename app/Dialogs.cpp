@@ -34,6 +34,13 @@ DialogSeams realDialogs() {
         box.setTextFormat(Qt::PlainText);
         box.exec();
     };
+    d.askYesNo = [](QWidget* parent, const QString& title, const QString& question) {
+        QMessageBox box(QMessageBox::Question, title, question,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
     d.showAbout = [](QWidget* parent, const QString& title, const QString& text) {
         QMessageBox box(QMessageBox::Information, title, title + QLatin1Char('\n') + text,
                         QMessageBox::Ok, parent);

@@ -224,10 +224,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
         FormClose(this, action);
         saved = true;
     });
-    // A save that failed abandons the close, so the next attempt saves again.
-    if (!saved || action == TCloseAction::caNone) {
+    // After a failed save the user decides: close without saving, or No (the default) to keep
+    // the window, mend the folder and close again, which saves again.
+    if (action == TCloseAction::caNone ||
+        (!saved && !dialogs().askYesNo(this, applicationTitle(),
+                                       QStringLiteral("設定を保存せずに終了しますか?")))) {
         event->ignore();
         return;
     }
     event->accept();
+}
+
+void TForm1::saveForSessionEnd() {
+    if (isSecondCopy())
+        return;
+    TCloseAction action = TCloseAction::caHide;
+    try {
+        FormClose(this, action);
+    } catch (const std::exception&) {
+        // The store has logged why; the file is as it was.
+    }
 }

@@ -89,6 +89,11 @@ public:
     // True in a copy that found another copy running: it ends without showing its window.
     bool isSecondCopy() const;
 
+    // The session ends (the session manager's request, SIGTERM, SIGHUP, SIGINT): the settings
+    // are saved as at a close, but nothing waits for the user; a failed save leaves the file as
+    // it was.
+    void saveForSessionEnd();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <array>
+#include <stdexcept>
 #include <variant>
 
 namespace {
@@ -63,9 +64,18 @@ void TForm1::FormCreate(QObject*) {
     useWritableSettingsLocation(*IniStore1);
     FormSettings settings(*this);
     loadSettings(*IniStore1, settings);
+    // No settings file is that large: the window keeps its defaults and the close leaves the
+    // file alone. Said once, here.
+    if (IniStore1->FileTooLarge() && !isSecondCopy())
+        throw std::runtime_error(
+            (IniStore1->FullPath() +
+             QStringLiteral(" は大きすぎるため読み込めません。既定の設定で起動し、このファイルには保存しません"))
+                .toStdString());
 }
 
 void TForm1::FormClose(QObject*, TCloseAction&) {
+    if (IniStore1->FileTooLarge())
+        return;
     const FormSettings settings(*this);
     saveSettings(*IniStore1, settings);
 }

@@ -5,17 +5,21 @@
 #include "ClipboardKeeper.h"
 #include "Dialogs.h"
 #include "ProgramPicture.h"
+#include "SessionEnd.h"
 #include "Unit1.h"
 #include <app/widgets/WindowStyle.h>
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QSessionManager>
 #include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <unistd.h>
 
 namespace {
 // Qt's Wayland plugin cannot keep a window above the others, so on a Wayland desktop the window
@@ -94,5 +98,19 @@ int main(int argc, char* argv[]) {
     }
     if (!Form1->isSecondCopy())
         Form1->show();
+
+    // The session's end closes the program as a close does, the copied text kept, but asks
+    // nothing: the session manager's save request saves, a signal saves and ends the program.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, Form1.get(),
+                     [&Form1](QSessionManager&) { Form1->saveForSessionEnd(); });
+    SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEnd::requested, Form1.get(), [&Form1](int signal) {
+        static bool ending = false;
+        if (std::exchange(ending, true))
+            return;
+        ::alarm(5); // gone within 5 s, whatever the save or the clipboard's hand-over does
+        Form1->saveForSessionEnd();
+        QCoreApplication::exit(128 + signal);
+    });
     return QApplication::exec();
 }

@@ -8,8 +8,10 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 enum TIniStoreDefaultDir { ddApplication, ddWindows, ddNone };
 enum TIniStoreFence { fnDoubleQuote, fnParenthesis, fnVer11Mode, fnNone };
@@ -51,14 +53,18 @@ public:
     // Between BeginUpdate and EndUpdate the file is read once, the operations work on that
     // copy, and EndUpdate saves it when anything changed. An exception from EndUpdate leaves the
     // file as it was and ends the update all the same. What was read or saved last is kept and
-    // used again while the file's identity, size and times (and, when those are too recent to
-    // tell, its bytes) show that the file still holds it; a change made by anyone else is read.
-    // A save never blocks on, writes into or replaces anything but a regular file (IniStore.cpp
-    // tells how it saves each kind of file).
+    // used again while the file's content shows that it still holds it: a read, and a save
+    // before it writes, compare the file's bytes with what was read (never its times); a change
+    // made by anyone else is read, and a save makes its own changes on that new text. An update
+    // that changes nothing neither reads nor writes the file. A save never blocks on, writes into
+    // or replaces anything but a regular file (settings/file/Save.h tells how it saves each kind).
     void BeginUpdate();
     void EndUpdate();
     void CancelUpdate();
     bool Updating() const { return bool(session_); }
+    // The file at the name was left unread at the last read because it is larger than any
+    // settings file; a save would fail.
+    bool FileTooLarge() const { return tooLarge_; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def);
     void WriteString(const QString& section, const QString& key, const QString& value);
@@ -76,6 +82,8 @@ public:
 private:
     struct Session;
     class Scope;
+    // A write, kept so that it can be made again on a text the file holds later.
+    using Change = std::function<void(initext::Document&)>;
     void resolve();
     QString wrap(QStringView text) const;
     QStringView unwrap(QStringView text) const;
@@ -87,7 +95,6 @@ private:
                  QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
-    void writeStored(QStringView section, QStringView key, QStringView stored);
     std::unique_ptr<Session> takeSession();
     void keepSession(std::unique_ptr<Session> session);
     void save(Session& session) const;
@@ -99,6 +106,7 @@ private:
     QString fileName_;
     TIniStoreFence fence_ = fnNone;
     QString fullPath_;
+    bool tooLarge_ = false;
 };
 
 // Holds an update open for one scope: commit() ends it with the write, leaving the scope

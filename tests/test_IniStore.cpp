@@ -16,13 +16,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <cstddef>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <iconv.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -84,6 +92,54 @@ ino_t inodeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+#if defined(__x86_64__)
+constexpr quint32 kAuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr quint32 kAuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr quint32 kAuditArch = 0;
+#endif
+
+// From now on, in this process, the given system calls fail with error, as a file system that
+// refuses them does, or (error 0) end the process on the spot, as a kill at that moment would.
+// False where the system takes no such filter.
+bool onSystemCalls(std::initializer_list<long> calls, int error) {
+    if (kAuditArch == 0)
+        return false;
+    const quint32 action = error ? SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)
+                                 : SECCOMP_RET_KILL_PROCESS;
+    std::vector<sock_filter> code{
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const long call : calls) {
+        code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1));
+        code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
+    }
+    code.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The user's state folder for the settings' recovery copies, given to the user nobody when the
+// test runs as root, so that the children below can use it.
+void useStateFolder(const QTemporaryDir& dir) {
+    const QByteArray state = QFile::encodeName(dir.filePath(QStringLiteral("state")));
+    ::mkdir(state.constData(), 0700);
+    if (::geteuid() == 0) {
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0711);
+        [[maybe_unused]] const int given = ::chown(state.constData(), kNobody, kNobody);
+    }
+    qputenv("XDG_STATE_HOME", state);
+}
+
+// The recovery copies and their unfinished writes in the state folder.
+QStringList recoveryFiles(const QTemporaryDir& dir) {
+    return entriesOf(dir.filePath(QStringLiteral("state/mirelo")));
+}
+
 } // namespace
 
 class TestIniStore : public QObject {
@@ -91,6 +147,7 @@ class TestIniStore : public QObject {
 
 private:
     QTemporaryDir* dir_ = nullptr;
+    QTemporaryDir* stateDir_ = nullptr;
     QString path_;
 
     void put(const QByteArray& bytes) { QVERIFY(fixtures::writeFile(path_, bytes)); }
@@ -105,10 +162,15 @@ private slots:
         dir_ = new QTemporaryDir;
         QVERIFY(dir_->isValid());
         path_ = dir_->filePath(QStringLiteral("Mirelo.ini"));
+        stateDir_ = new QTemporaryDir;
+        QVERIFY(stateDir_->isValid());
+        useStateFolder(*stateDir_);
     }
     void cleanup() {
         delete dir_;
         dir_ = nullptr;
+        delete stateDir_;
+        stateDir_ = nullptr;
     }
 
     // ---- names
@@ -1087,7 +1149,8 @@ private slots:
         if (folder.isEmpty())
             QSKIP("cannot give a folder to the user nobody");
         const QString path = folder + QStringLiteral("/Mirelo.ini");
-        const QByteArray old = crlf({"; mine", "[S]", "K=1", "Other=x"});
+        // The new value is shorter than the old, so a text written in place must be cut.
+        const QByteArray old = crlf({"; mine", "[S]", "K=1000", "Other=x"});
         const int code = inChild([&] {
             if (!fixtures::writeFile(path, old) ||
                 ::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) != 0 ||
@@ -1108,7 +1171,10 @@ private slots:
             if (entriesOf(folder) != QStringList{"Mirelo.ini"})
                 return 12;
             if (saved)
-                return !threw && now == crlf({"; mine", "[S]", "K=2", "Other=x"}) ? 0 : 13;
+                return !threw && now == crlf({"; mine", "[S]", "K=2", "Other=x"}) &&
+                               recoveryFiles(*stateDir_).isEmpty()
+                           ? 0
+                           : 13;
             return threw && now == old ? 0 : 14;
         });
         if (code == -1)
@@ -1136,7 +1202,7 @@ private slots:
             const QString real = folder + QStringLiteral("/data/real.ini");
             const QString link = folder + QStringLiteral("/Mirelo.ini");
             if (!QDir().mkpath(folder + QStringLiteral("/data")) ||
-                !fixtures::writeFile(real, "[S]\r\nK=1\r\n") ||
+                !fixtures::writeFile(real, "[S]\r\nK=1000\r\n") ||
                 ::symlink("data/real.ini", QFile::encodeName(link).constData()) != 0 ||
                 ::chmod(QFile::encodeName(folder + QStringLiteral("/data")).constData(), 0555))
                 return 10;
@@ -1216,6 +1282,235 @@ private slots:
         QCOMPARE(code, 0);
     }
 
+    // File systems without Unix modes or owners (FAT, exFAT, NTFS, network shares) refuse the old
+    // file's mode and group in several ways. The text is saved all the same, save after save; only
+    // a failure to write it fails the save, and leaves the old text.
+    void modesRefusedByTheFileSystem_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("EPERM") << EPERM << true;
+        QTest::newRow("ENOSYS, as the user-space FAT driver") << ENOSYS << true;
+        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP << true;
+        QTest::newRow("EINVAL") << EINVAL << true;
+        QTest::newRow("EIO, a failing disk") << EIO << false;
+    }
+    void modesRefusedByTheFileSystem() {
+        QFETCH(int, error);
+        QFETCH(bool, saved);
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        const int code = inChild([&] {
+            if (!onSystemCalls({SYS_fchmod, SYS_fchown}, error))
+                return 9;
+            QStringList entries;
+            for (int run = 0; run < 4; ++run) {
+                const QByteArray before = fixtures::readFile(path);
+                TIniStore store;
+                store.setFileName(path);
+                QStringList read;
+                store.ReadStrings("Font", "UserTag", read);
+                if (read != entries)
+                    return 10 + run;
+                entries << QStringLiteral("<b>%1</b>").arg(run);
+                bool threw = false;
+                try {
+                    store.WriteStrings("Font", "UserTag", entries);
+                } catch (const EIniStoreError&) {
+                    threw = true;
+                }
+                // The first save makes the file: there is no old mode to keep.
+                if (threw != (run > 0 && !saved))
+                    return 20 + run;
+                if (threw) {
+                    entries.removeLast();
+                    if (fixtures::readFile(path) != before)
+                        return 30 + run;
+                }
+                if (entriesOf(folder) != QStringList{"Mirelo.ini"})
+                    return 40 + run;
+            }
+            return 0;
+        });
+        if (code == -1)
+            QSKIP("cannot run a child as the user nobody");
+        if (code == 9)
+            QSKIP("the system takes no system-call filter");
+        QCOMPARE(code, 0);
+    }
+
+    // A save in place killed at two moments: before it touched the file, and after it wrote the
+    // new, shorter text over the old but before it cut the file to length, which leaves the new
+    // text followed by the old one's tail. The next start finds the file whole: the old text, or
+    // the new one finished from the recovery copy; the copy is gone either way.
+    void interruptedInPlaceSaveIsFinished_data() {
+        QTest::addColumn<long>("call");
+        QTest::addColumn<bool>("torn");
+        QTest::newRow("killed before the file is touched") << long(SYS_pwrite64) << false;
+        QTest::newRow("killed before the file is cut to length") << long(SYS_ftruncate) << true;
+    }
+    void interruptedInPlaceSaveIsFinished() {
+        QFETCH(long, call);
+        QFETCH(bool, torn);
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        const QByteArray old = crlf({"[S]", "K=" + QString(200, u'o'), "Other=x"});
+        const QByteArray fresh = crlf({"[S]", "K=new", "Other=x"});
+        const int killed = inChild([&] {
+            if (!fixtures::writeFile(path, old) ||
+                ::chmod(QFile::encodeName(folder).constData(), 0555) != 0)
+                return 8;
+            TIniStore store;
+            store.setFileName(path);
+            if (store.ReadString("S", "K", "").isEmpty()) // read before the filter
+                return 7;
+            if (!onSystemCalls({call}, 0))
+                return 9;
+            store.WriteString("S", "K", "new");
+            return 10; // not killed
+        });
+        if (killed == -1)
+            QSKIP("cannot run a child as the user nobody");
+        if (killed == 9)
+            QSKIP("the system takes no system-call filter");
+        QCOMPARE(killed, 200 + SIGSYS);
+        const QByteArray left = fixtures::readFile(path);
+        if (torn)
+            QVERIFY2(left != old && left != fresh, "the kill did not leave a torn file");
+        else
+            QCOMPARE(left, old);
+        QCOMPARE(recoveryFiles(*stateDir_).size(), 1);
+        const int started = inChild([&] {
+            TIniStore store;
+            store.setFileName(path);
+            return store.ReadString("S", "K", "") == (torn ? "new" : QString(200, u'o')) ? 0 : 1;
+        });
+        QCOMPARE(started, 0);
+        QCOMPARE(fixtures::readFile(path), torn ? fresh : old);
+        QCOMPARE(recoveryFiles(*stateDir_), QStringList());
+        QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
+    }
+
+    // Saves in place of five long lists killed at random moments, each followed by a start, as an
+    // ordinary user: after the start the file is always the whole old or the whole new text.
+    void killDuringInPlaceSaves() {
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        constexpr int kEntries = 60000;
+        QStringList a, b;
+        for (int i = 0; i < kEntries; ++i) {
+            a << QStringLiteral("<a href=\"http://example.jp/%1\">見本 a</a>").arg(i);
+            b << QStringLiteral("<a href=\"http://example.jp/%1\">見本</a>").arg(i); // shorter
+        }
+        auto save = [](TIniStore& store, const QStringList& list) {
+            TIniStoreUpdate update(store);
+            for (int l = 0; l < 5; ++l)
+                store.WriteStrings(QStringLiteral("S%1").arg(l), "L", list);
+            update.commit();
+        };
+        auto fileOf = [&](const QStringList& list) {
+            QTemporaryDir scratch;
+            TIniStore store;
+            store.setFileName(scratch.filePath(QStringLiteral("x.ini")));
+            save(store, list);
+            return fixtures::readFile(scratch.filePath(QStringLiteral("x.ini")));
+        };
+        const QByteArray fileA = fileOf(a);
+        const QByteArray fileB = fileOf(b);
+        const int ready = inChild([&] {
+            return fixtures::writeFile(path, fileA) &&
+                           ::chmod(QFile::encodeName(folder).constData(), 0555) == 0
+                       ? 0
+                       : 1;
+        });
+        if (ready == -1)
+            QSKIP("cannot run a child as the user nobody");
+        QCOMPARE(ready, 0);
+        int torn = 0;
+        int finished = 0;
+        for (int round = 0; round < 40; ++round) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                                         ::setuid(kNobody) != 0))
+                    ::_exit(1);
+                TIniStore store;
+                store.setFileName(path);
+                for (int k = 0;; ++k)
+                    save(store, k % 2 ? a : b);
+            }
+            QVERIFY(pid > 0);
+            QTest::qSleep(QRandomGenerator::global()->bounded(20, 600));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFSIGNALED(status));
+            const QByteArray left = fixtures::readFile(path);
+            const bool whole = left == fileA || left == fileB;
+            torn += whole ? 0 : 1;
+            finished += recoveryFiles(*stateDir_).isEmpty() ? 0 : 1;
+            const int started = inChild([&] {
+                TIniStore store;
+                store.setFileName(path);
+                QStringList list;
+                store.ReadStrings("S0", "L", list);
+                return list.size() == kEntries ? 0 : 1;
+            });
+            QCOMPARE(started, 0);
+            const QByteArray now = fixtures::readFile(path);
+            QVERIFY2(now == fileA || now == fileB, "the file is not whole after a start");
+            QVERIFY(whole ? now == left : now == fileA || now == fileB);
+            QCOMPARE(recoveryFiles(*stateDir_), QStringList());
+            QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
+        }
+        qInfo("40 kills: %d left a torn file, %d a recovery copy; every start found the file whole",
+              torn, finished);
+    }
+
+    // A file larger than any settings file is not read: the defaults stand, and no save
+    // replaces it.
+    void tooLargeFileIsNeitherReadNorReplaced() {
+        put(crlf({"[S]", "K=1"}));
+        const qint64 size = qint64(600) * 1024 * 1024;
+        QVERIFY(QFile::resize(path_, size)); // sparse: no room is used
+        const ino_t inode = inodeOf(path_);
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadString("S", "K", "default"), QStringLiteral("default"));
+        QVERIFY(store.FileTooLarge());
+        QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteString("S", "K", "2"));
+        QCOMPARE(QFileInfo(path_).size(), size);
+        QCOMPARE(inodeOf(path_), inode);
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(10), QByteArray("[S]\r\nK=1\r\n"));
+    }
+
+    // A close that changes nothing neither reads nor writes the file: here what stands at its
+    // name by then is a FIFO, which a read would find no file and a save could not replace.
+    void unchangedUpdateNeverLooksAtTheFile() {
+        put(crlf({"[S]", "L.Count=2", "L.0=a", "L.1=b"}));
+        TIniStore store;
+        at(store);
+        QStringList list;
+        {
+            TIniStoreUpdate load(store);
+            store.ReadStrings("S", "L", list);
+        }
+        QVERIFY(QFile::remove(path_));
+        QCOMPARE(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
+        store.BeginUpdate();
+        store.WriteStrings("S", "L", list);
+        store.WriteInteger("S", "L.Count", 2);
+        store.EndUpdate();
+        QVERIFY(!QFileInfo(path_).isFile());
+    }
+
     // Another program's files that look like the store's are never removed.
     void leftoverCleanupTakesOnlyItsOwn() {
         const QStringList others{".Mirelo.ini.mirelo-save-abc", ".Mirelo.ini.mirelo-save-abcdefg",
@@ -1263,8 +1558,10 @@ private slots:
         QTest::newRow("code page 932, lone lead byte before an ASCII byte, to UTF-8")
             << QByteArray("[S]\r\nk=\x81\x7F\xE3\x80\r\n") << "S"
             << "k" << emoji;
+        // k holds a character whose bytes differ in the two encodings: a code page 932 file
+        // that began with those three bytes would read as UTF-8 and change it.
         QTest::newRow("UTF-8, a first line that would read as a byte-order mark")
-            << QByteArray("\xEF\xBB\xBF\xEF\xEF\xBD\xBB\xEF\xBD\xBF=1\r\n[S]\r\nk=1\r\n"
+            << QByteArray("\xEF\xBB\xBF\xEF\xEF\xBD\xBB\xEF\xBD\xBF=1\r\n[S]\r\nk=\xE6\x97\xA5\r\n"
                           "X=\xF0\x9F\x98\x80\r\n")
             << "S"
             << "k"
@@ -1334,7 +1631,6 @@ private slots:
 
     // ---- what the store keeps between operations
 
-    // A hand edit made while the program ran is read before the next save, however soon.
     // Every character of code page 932 as a list's entry reads as the system reads it and is
     // written back as the very bytes read, whichever of several codes for one character the file
     // used: each code is the first entry of a list of its own.
@@ -1380,32 +1676,52 @@ private slots:
         QCOMPARE(contents(), file + "[T]\r\nK=1\r\n");
     }
 
+    // A hand edit made while the program ran is read before the next save, and the save makes
+    // its own change on the edited text. The edit keeps the file's size and times (as `touch -r`
+    // or `cp -p` do, and exFAT keeps no change time), so only the file's bytes tell.
     void changeByAnotherProgramIsRead_data() {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("same size, same file, at once") << false;
-        QTest::newRow("a new file renamed over it") << true;
+        QTest::addColumn<bool>("list");
+        QTest::newRow("same size and times, same file") << false << false;
+        QTest::newRow("a new file renamed over it") << true << false;
+        QTest::newRow("a list written after the edit") << false << true;
     }
     void changeByAnotherProgramIsRead() {
         QFETCH(bool, replace);
-        put(crlf({"[S]", "K=1", "Hand=a"}));
+        QFETCH(bool, list);
+        const QByteArray name = QFile::encodeName(path_);
+        put(crlf({"[S]", "K=1", "Hand=a", "[L]", "E.Count=1", "E.0=x"}));
+        // Times well in the past, so that no rule about recent times can explain the read.
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, name.constData(), past, 0), 0);
         TIniStore store;
         at(store);
         store.BeginUpdate();
         QCOMPARE(store.ReadString("S", "Hand", ""), QStringLiteral("a"));
         store.CancelUpdate();
-        const QByteArray edited = crlf({"[S]", "K=1", "Hand=b"});
+        const QByteArray edited = crlf({"[S]", "K=1", "Hand=b", "[L]", "E.Count=1", "E.0=x"});
         if (replace) {
             const QString other = dir_->filePath("edited");
             QVERIFY(fixtures::writeFile(other, edited));
-            QVERIFY(::rename(QFile::encodeName(other).constData(),
-                             QFile::encodeName(path_).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(other).constData(), name.constData()) == 0);
         } else {
-            put(edited);
+            QFile file(path_);
+            QVERIFY(file.open(QIODevice::ReadWrite)); // in place, not a new file
+            QCOMPARE(file.write(edited), qint64(edited.size()));
+            file.close();
         }
+        QCOMPARE(::utimensat(AT_FDCWD, name.constData(), past, 0), 0);
         store.BeginUpdate();
-        store.WriteInteger("S", "K", 2);
+        if (list)
+            store.WriteStrings("L", "E", {"x", "y"});
+        else
+            store.WriteInteger("S", "K", 2);
         store.EndUpdate();
-        QCOMPARE(contents(), crlf({"[S]", "K=2", "Hand=b"}));
+        if (list)
+            QCOMPARE(contents(),
+                     crlf({"[S]", "K=1", "Hand=b", "[L]", "E.Count=2", "E.0=x", "E.1=y"}));
+        else
+            QCOMPARE(contents(), crlf({"[S]", "K=2", "Hand=b", "[L]", "E.Count=1", "E.0=x"}));
     }
 
     void saveOfUnchangedValuesWritesNothing() {

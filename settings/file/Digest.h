@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What a text is, told by its content alone: its size and a 64-bit digest of its bytes. Times and
+// identity say nothing certain: a copy with kept times, or a file system without change times,
+// can change a file and leave them as they were.
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <optional>
+
+namespace inifile {
+
+struct Digest {
+    qint64 size = 0;
+    quint64 hash = 0;
+    bool operator==(const Digest& other) const {
+        return size == other.size && hash == other.hash;
+    }
+    bool operator!=(const Digest& other) const { return !(*this == other); }
+    QByteArray toText() const;                        // "<size> <16 hex digits>"
+    static std::optional<Digest> fromText(QByteArrayView text);
+};
+
+// Fed piece by piece, in pieces of any size: the same bytes give the same digest however they
+// were cut.
+class DigestBuilder {
+public:
+    void add(const char* p, qsizetype n);
+    Digest value() const;
+
+private:
+    void mix(quint64 word);
+    quint64 h_ = 0x243F6A8885A308D3ull;
+    quint64 tail_ = 0;
+    qint64 size_ = 0;
+    int filled_ = 0;
+};
+
+// The digest of what fd holds from its offset to its end, read in blocks and never held whole;
+// nothing when a read fails.
+std::optional<Digest> digestOf(int fd);
+
+} // namespace inifile

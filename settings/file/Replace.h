@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The save of a file in a folder the user may write: the new text goes to a file of its own in
+// the folder and is renamed over the old one, so that the folder holds the whole old or the whole
+// new text at every moment.
+
+#include "Digest.h"
+#include "FileSystem.h"
+
+#include <QString>
+#include <optional>
+#include <sys/types.h>
+
+namespace inifile {
+
+// Replaces target (a regular file or nothing; links already followed) by text. The old file's
+// mode and group (mode < 0: there is no old file) are kept where the file system keeps them.
+// Returns what was written, or nothing with the reason in *reason.
+std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode,
+                                  gid_t group, QString* reason);
+
+} // namespace inifile
