@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -150,8 +151,8 @@ struct TIniStore::Session {
         found = opened.found;
         problem = opened.reason;
         if (found == Found::TooLarge)
-            qCWarning(lcSettings) << "not read, larger than" << kMaxFileSize << "bytes:"
-                                  << opened.reason;
+            qCWarning(lcSettings) << "not read, larger than" << kMaxFileSize
+                                  << "bytes:" << opened.reason;
         else if (found != Found::Regular && found != Found::Missing)
             qCWarning(lcSettings) << "not read:" << opened.reason;
         if (found != Found::Regular)
@@ -198,6 +199,14 @@ struct TIniStore::Session {
         return same;
     }
 
+    // Whether the file read or saved last has gone from its name since: the values written
+    // go to the file again then, changed or not, so that a close never leaves no settings.
+    bool vanished() const {
+        struct stat info;
+        return found == Found::Regular && ::stat(QFile::encodeName(path).constData(), &info) != 0 &&
+               errno == ENOENT;
+    }
+
     // Makes doc the file's text as it is now, with this session's changes made again on it when
     // someone else changed the file.
     void confirm() {
@@ -238,7 +247,7 @@ public:
         session.changes.push_back(std::move(edit));
     }
     void commit() {
-        if (own_ && store_.session_->doc.changed())
+        if (own_ && (store_.session_->doc.changed() || store_.session_->vanished()))
             store_.save(*store_.session_);
     }
 
@@ -342,7 +351,7 @@ void TIniStore::EndUpdate() {
         std::unique_ptr<Session>& session;
         ~Keep() { store.keepSession(std::move(session)); }
     } keep{*this, session};
-    if (session && session->doc.changed())
+    if (session && (session->doc.changed() || session->vanished()))
         save(*session);
 }
 
@@ -363,8 +372,7 @@ void TIniStore::save(Session& session) const {
         const initext::Document& doc = session.doc;
         written = inifile::saveText(
             QFile::encodeName(session.path),
-            [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest,
-            &reason);
+            [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest, &reason);
     }
     if (!written) {
         qCWarning(lcSettings) << "not saved:" << reason;
@@ -447,7 +455,7 @@ int TIniStore::readInt(QStringView section, QStringView key, int def) {
     Scope scope(*this);
     QString value;
     return scope.reading().find(oneLine(section), oneLine(key), &value) ? toInteger(value, def)
-                                                                       : def;
+                                                                        : def;
 }
 
 void TIniStore::writeInt(QStringView section, QStringView key, int value) {
