@@ -48,6 +48,21 @@ const std::string x11Token = readLaunchToken("DESKTOP_STARTUP_ID", "XDG_ACTIVATI
 
 const QByteArray requestWord = QByteArrayLiteral("activate");
 
+// What QLockFile says went wrong, in words.
+const char* lockErrorText(QLockFile::LockError error) {
+    switch (error) {
+    case QLockFile::NoError:
+        return "no error";
+    case QLockFile::LockFailedError:
+        return "locked by another process";
+    case QLockFile::PermissionError:
+        return "no permission to make it";
+    case QLockFile::UnknownError:
+        break;
+    }
+    return "an error QLockFile does not name, such as a name too long";
+}
+
 // The system's text for an error, after what failed and on what.
 QString reasonFor(const char* what, const QString& path, int error) {
     return QLatin1String(what) + QLatin1Char(' ') + path + QLatin1String(": ") +
@@ -320,8 +335,9 @@ bool TSingleInstance::takeMarker() {
     if (!lock->tryLock(0)) {
         if (lock->error() != QLockFile::LockFailedError) {
             // The marker cannot be made here at all.
-            qCWarning(lcInstance) << "the marker" << path << "cannot be made (QLockFile error"
-                                  << lock->error() << "): further copies will not be stopped";
+            qCWarning(lcInstance).nospace()
+                << "the marker " << path << " cannot be made (" << lockErrorText(lock->error())
+                << "): further copies will not be stopped";
             return true;
         }
         // A copy that is starting has made the file but may not have locked it yet; only a file
@@ -332,8 +348,8 @@ bool TSingleInstance::takeMarker() {
         // The holder keeps the file locked while it lives, so this succeeds only for the file of
         // a copy that died.
         if (!lock->removeStaleLockFile() || !lock->tryLock(0)) {
-            qCDebug(lcInstance) << "the marker" << path << "is held (QLockFile error"
-                                << lock->error() << ")";
+            qCDebug(lcInstance).nospace()
+                << "the marker " << path << " is held (" << lockErrorText(lock->error()) << ")";
             return false;
         }
     }
@@ -346,8 +362,9 @@ void TSingleInstance::listen(const QString& path) {
     // On failure this copy stays the first one; later copies still end, but cannot ask it
     // forward.
     const auto cannotListen = [&path](const QString& why) {
-        qCWarning(lcInstance).noquote()
-            << "no socket" << path << "for further copies to ask this one forward:" << why;
+        qCWarning(lcInstance) << "no socket" << path
+                              << "for further copies to ask this one forward:"
+                              << qUtf8Printable(why);
     };
     sockaddr_un address;
     if (!socketAddress(path, &address))

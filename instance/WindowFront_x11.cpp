@@ -17,6 +17,5 @@ void passStartupId(QWidget* target, const QByteArray& id) {
     }
     std::string why;
     if (!x11::passStartupId(connection, uint32_t(target->winId()), id.toStdString(), &why))
-        qCWarning(lcInstance).noquote()
-            << "the startup id" << id << "is not handed on:" << why.c_str();
+        qCWarning(lcInstance) << "the startup id" << id << "is not handed on:" << why.c_str();
 }
