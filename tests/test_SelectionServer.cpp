@@ -264,6 +264,8 @@ QByteArray largeText(qsizetype n) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(x11::ServeEnd)
+
 class TestSelectionServer : public QObject {
     Q_OBJECT
 
@@ -544,6 +546,46 @@ private slots:
             QCOMPARE(keeper.endWithin(1000), std::optional(x11::ServeEnd::Refused));
             QCOMPARE(ownerOf(other.c, "CLIPBOARD"), other.window);
         }
+    }
+
+    // Where the clipboard cannot be taken, the reason is known by the time the outcome is told;
+    // there is none to tell when another program holds it.
+    void saysWhyItCannotTake_data() {
+        QTest::addColumn<bool>("ownServer");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QByteArray>("why");
+        QTest::addColumn<x11::ServeEnd>("end");
+        QTest::newRow("no X server")
+            << false << 0 << false << QByteArray("no connection to the X server (xcb error 1)")
+            << x11::ServeEnd::Disconnected;
+        QTest::newRow("no such screen")
+            << true << 5 << false << QByteArray("the X server has no screen 5")
+            << x11::ServeEnd::Refused;
+        QTest::newRow("another program's text")
+            << true << 0 << true << QByteArray() << x11::ServeEnd::Refused;
+    }
+
+    void saysWhyItCannotTake() {
+        QFETCH(bool, ownServer);
+        QFETCH(int, screen);
+        QFETCH(bool, held);
+        QFETCH(QByteArray, why);
+        QFETCH(x11::ServeEnd, end);
+        Client other(display_);
+        if (held)
+            other.takeClipboard();
+        // A display that no server serves: its connection is broken from the start.
+        xcb_connection_t* c = xcb_connect(ownServer ? display_.constData() : ":65000", nullptr);
+        std::string reason;
+        std::optional<std::string> toldWith;
+        const x11::ServeEnd ended = x11::serve(
+            c, screen, "<br>", 0, [&](bool taken) { toldWith = taken ? "taken" : reason; }, 10000,
+            &reason);
+        xcb_disconnect(c);
+        QCOMPARE(ended, end);
+        QVERIFY(toldWith);
+        QCOMPARE(QByteArray::fromStdString(*toldWith), why);
     }
 
     // A clipboard manager that is there when the keeper takes the clipboard gets the text, in
