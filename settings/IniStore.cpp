@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "IniStore.h"
 
-#include "IniText.h"
+#include <settings/ini/Document.h>
+#include <settings/ini/Syntax.h>
 #include <settings/file/Digest.h>
 #include <settings/file/InPlace.h>
 #include <settings/file/Log.h>
@@ -131,7 +132,7 @@ int toInteger(QStringView text, int def) {
 struct TIniStore::Session {
     using Found = inifile::Found;
     QString path;
-    initext::Document doc;
+    ini::Document doc;
     Found found = Found::Missing;
     inifile::Digest digest; // of the text read or saved last, when found is Regular
     // Whether this session has seen the file hold that text: a session taken from the cache has
@@ -143,7 +144,7 @@ struct TIniStore::Session {
 
     // Reads what stands at path now, finishing first a save a kill cut short.
     void read() {
-        doc = initext::Document();
+        doc = ini::Document();
         confirmed = true;
         const QByteArray name = QFile::encodeName(path);
         inifile::finishInterruptedSave(name);
@@ -161,7 +162,7 @@ struct TIniStore::Session {
         // still holds these bytes.
         inifile::DigestBuilder digestOfRead;
         qint64 got = 0;
-        const bool ok = initext::Document::read(
+        const bool ok = ini::Document::read(
             &doc,
             [&](char* into, qsizetype room) -> qsizetype {
                 for (;;) {
@@ -234,7 +235,7 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     // The text to read from: the file's as it is now.
-    const initext::Document& reading() {
+    const ini::Document& reading() {
         Session& session = *store_.session_;
         if (!session.confirmed)
             session.confirm();
@@ -369,7 +370,7 @@ void TIniStore::save(Session& session) const {
     std::optional<inifile::Digest> written;
     QString reason = session.problem;
     if (session.found == Found::Missing || session.found == Found::Regular) {
-        const initext::Document& doc = session.doc;
+        const ini::Document& doc = session.doc;
         written = inifile::saveText(
             QFile::encodeName(session.path),
             [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest, &reason);
@@ -419,7 +420,7 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
 }
 
 // section and key are already one line each.
-QString TIniStore::readIn(const initext::Document& doc, QStringView section, QStringView key,
+QString TIniStore::readIn(const ini::Document& doc, QStringView section, QStringView key,
                           const QString& def) const {
     QString value;
     if (doc.find(section, key, &value))
@@ -432,21 +433,21 @@ QString TIniStore::readIn(const initext::Document& doc, QStringView section, QSt
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
     Scope scope(*this);
     scope.change([this, s = oneLine(section), k = oneLine(key),
-                  v = value.toString()](initext::Document& doc) { writeIn(doc, s, k, v); });
+                  v = value.toString()](ini::Document& doc) { writeIn(doc, s, k, v); });
     scope.commit();
 }
 
-void TIniStore::writeIn(initext::Document& doc, QStringView section, QStringView key,
+void TIniStore::writeIn(ini::Document& doc, QStringView section, QStringView key,
                         QStringView value) const {
     const OneLine text(value);
-    if (fence_ == fnNone && initext::valueOf(text.view()) == text.view()) {
+    if (fence_ == fnNone && ini::valueOf(text.view()) == text.view()) {
         doc.setStored(section, key, text.view()); // the common case: stored bare, as it is
         return;
     }
     QString wrapped = wrap(text.view());
     // Quoted only when the bare text would not read back as written (outer blanks, or a value
     // that itself starts and ends with a matching quote).
-    if (unwrap(initext::valueOf(wrapped)) != text.view())
+    if (unwrap(ini::valueOf(wrapped)) != text.view())
         wrapped = u'"' + wrapped + u'"';
     doc.setStored(section, key, wrapped);
 }
@@ -462,7 +463,7 @@ void TIniStore::writeInt(QStringView section, QStringView key, int value) {
     char16_t buffer[12];
     const QString stored = decimal(value, buffer).toString();
     Scope scope(*this);
-    scope.change([s = oneLine(section), k = oneLine(key), stored](initext::Document& doc) {
+    scope.change([s = oneLine(section), k = oneLine(key), stored](ini::Document& doc) {
         doc.setStored(s, k, stored);
     });
     scope.commit();
@@ -522,7 +523,7 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int count = readInt(section, key + QLatin1String(".Count"), int(list.size()));
     const QString s = oneLine(section);
     const QString k = oneLine(key);
-    const initext::Document& doc = scope.reading();
+    const ini::Document& doc = scope.reading();
     // A count far beyond the entries present would only add empty items; stop after the last
     // index that has an entry key or a list item.
     const int present = std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
@@ -541,7 +542,7 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
     Scope scope(*this);
-    scope.change([this, s = oneLine(section), k = oneLine(key), list](initext::Document& doc) {
+    scope.change([this, s = oneLine(section), k = oneLine(key), list](ini::Document& doc) {
         char16_t buffer[12];
         doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
         // Values stored bare go in as one list: nothing to do for one that did not change.

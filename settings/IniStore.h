@@ -22,7 +22,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-namespace initext {
+namespace ini {
 class Document;
 }
 
@@ -83,15 +83,15 @@ private:
     struct Session;
     class Scope;
     // A write, kept so that it can be made again on a text the file holds later.
-    using Change = std::function<void(initext::Document&)>;
+    using Change = std::function<void(ini::Document&)>;
     void resolve();
     QString wrap(QStringView text) const;
     QStringView unwrap(QStringView text) const;
     QString readText(QStringView section, QStringView key, const QString& def);
     void writeText(QStringView section, QStringView key, QStringView value);
-    QString readIn(const initext::Document& doc, QStringView section, QStringView key,
+    QString readIn(const ini::Document& doc, QStringView section, QStringView key,
                    const QString& def) const;
-    void writeIn(initext::Document& doc, QStringView section, QStringView key,
+    void writeIn(ini::Document& doc, QStringView section, QStringView key,
                  QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);

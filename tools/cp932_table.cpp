@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
-// Writes settings/Cp932Table.cpp from glibc's CP932 converter:
-//   g++ -o /tmp/cp932_table tools/cp932_table.cpp && /tmp/cp932_table > settings/Cp932Table.cpp
-//   clang-format -i settings/Cp932Table.cpp
+// Writes settings/generated/Cp932Table.cpp (to the file named by its argument, else to standard
+// output) from glibc's CP932 converter. The build does it on demand:
+//   cmake --build build --target cp932_table
 #include <cerrno>
 #include <cstdio>
 #include <iconv.h>
 #include <map>
 #include <vector>
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && !std::freopen(argv[1], "w", stdout)) {
+        std::perror(argv[1]);
+        return 1;
+    }
     iconv_t in = iconv_open("UTF-16LE", "CP932");
     auto one = [&](const char* b, size_t n, char16_t* u, bool* inc) {
         iconv(in, nullptr, nullptr, nullptr, nullptr);
@@ -88,7 +92,8 @@ int main() {
     fprintf(stderr, "dups %zu overrides %zu\n", dups.size(), pref.size());
     // output
     printf("// SPDX-License-Identifier: MIT\n// Code page 932 as glibc's iconv reads it, made by "
-           "tools/cp932_table.cpp (do not edit).\n\n#include \"Cp932Table.h\"\n\nnamespace "
+           "tools/cp932_table.cpp (do not edit):\n// cmake --build build --target cp932_table "
+           "writes it again.\n\n#include \"Cp932Table.h\"\n\nnamespace "
            "initext::cp932 {\n\n");
     printf("// What each byte reads as alone, 0xFFFF for none; lead bytes of double-byte "
            "characters have none.\nconst char16_t kSingle[256] = {\n");

@@ -12,7 +12,8 @@
 // and as its entries one by one. Both read alike and write the same bytes, and a list read whole
 // reads as its entries do.
 
-#include <settings/IniText.h>
+#include <settings/ini/Document.h>
+#include <settings/ini/Syntax.h>
 
 #include <QString>
 #include <QStringList>
@@ -46,7 +47,7 @@ struct Entry {
     QString section, key, value;
 };
 
-std::vector<Entry> readAll(const initext::Document& doc) {
+std::vector<Entry> readAll(const ini::Document& doc) {
     std::vector<Entry> all;
     for (auto& [section, key] : doc.keys()) {
         Entry e{section, key, {}};
@@ -58,7 +59,7 @@ std::vector<Entry> readAll(const initext::Document& doc) {
 }
 
 // Every entry of before, except the one written, reads the same in doc; doc lists no other key.
-void checkOthers(const initext::Document& doc, const std::vector<Entry>& before,
+void checkOthers(const ini::Document& doc, const std::vector<Entry>& before,
                  const QString& section, const QString& key, const QString& value) {
     bool added = true;
     for (const Entry& e : before) {
@@ -82,10 +83,10 @@ void checkOthers(const initext::Document& doc, const std::vector<Entry>& before,
 }
 
 QString storedOf(const QString& value) {
-    return initext::valueOf(value) == value ? value : u'"' + value + u'"';
+    return ini::valueOf(value) == value ? value : u'"' + value + u'"';
 }
 
-QByteArray written(const initext::Document& doc) {
+QByteArray written(const ini::Document& doc) {
     QByteArray out;
     if (!doc.write([&](const char* bytes, qsizetype n) {
             out.append(bytes, n);
@@ -105,7 +106,7 @@ bool sameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
 }
 
 // A list read whole reads as its entries do.
-void checkWholeList(const initext::Document& doc, const QString& section, const QString& listKey,
+void checkWholeList(const ini::Document& doc, const QString& section, const QString& listKey,
                     int n) {
     QStringList whole;
     if (!doc.findList(section, listKey, n, &whole))
@@ -120,8 +121,8 @@ void checkWholeList(const initext::Document& doc, const QString& section, const 
 }
 
 int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
-    initext::Document whole = initext::Document::parse(file);
-    initext::Document single = initext::Document::parse(file);
+    ini::Document whole = ini::Document::parse(file);
+    ini::Document single = ini::Document::parse(file);
     const std::vector<Entry> before = readAll(whole);
     QString section = QStringLiteral("Fuzz");
     QString listKey = QStringLiteral("New");
@@ -148,7 +149,7 @@ int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
     if (out != written(single))
         fail("a list written whole is written otherwise than written one by one");
     checkWholeList(whole, section, listKey, int(values.size()));
-    const initext::Document again = initext::Document::parse(out);
+    const ini::Document again = ini::Document::parse(out);
     if (!sameEntries(readAll(again), readAll(single)))
         fail("a list written whole reads back otherwise");
     checkWholeList(again, section, listKey, int(values.size()));
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data + at), qsizetype(size - at));
     if (pick & 0x80)
         return fuzzList(pick, value, file);
-    initext::Document doc = initext::Document::parse(file);
+    ini::Document doc = ini::Document::parse(file);
     const std::vector<Entry> before = readAll(doc);
 
     QString section = QStringLiteral("Fuzz");
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkOthers(doc, before, section, key, value);
 
     const QByteArray out = written(doc);
-    const initext::Document again = initext::Document::parse(out);
+    const ini::Document again = ini::Document::parse(out);
     checkOthers(again, before, section, key, value);
     return 0;
 }

@@ -3,6 +3,10 @@
 // The text of one INI file held in memory. It reads the file the way the Windows profile
 // functions do, so a file written by the Windows program reads as it did there, and it changes
 // only the lines it must: every other line is written back byte for byte.
+//
+// Its rooms: Document.cpp finds and changes entries, Index.cpp finds names, Lists.cpp holds the
+// lists whole, Reader.cpp reads a file in, Writer.cpp writes it out; line syntax is in Syntax.h,
+// the encodings in settings/text/.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,16 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace initext {
-
-// Code page 932 as the file reads it: bytes that do not decode read as U+DC80..U+DCFF.
-QString decodeCodePage932(QByteArrayView bytes);
-
-// Blanks are spaces and tabs.
-QStringView trimBlanks(QStringView s);
-// What a read gives for the text after "=": blanks trimmed, then one pair of matching outer
-// quotes removed.
-QStringView valueOf(QStringView stored);
+namespace ini {
 
 // The file is code page 932, or UTF-8 when it starts with a byte-order mark. Bytes that do not
 // decode read as U+DC80..U+DCFF (one per byte). A line that changes encoding when the file does
@@ -42,7 +37,8 @@ public:
     // Hands the file to write to sink in large blocks, stopping when sink returns false: code
     // page 932 when every line reads back the same in it, else UTF-8 with a byte-order mark;
     // every line ends in CRLF.
-    bool write(const std::function<bool(const char* data, qsizetype size)>& sink) const;
+    using Sink = std::function<bool(const char* data, qsizetype size)>;
+    bool write(const Sink& sink) const;
 
     // The value of the first matching key in the first matching section.
     bool find(QStringView section, QStringView key, QString* value) const;
@@ -71,6 +67,11 @@ public:
     void markSaved() { changed_ = false; }
 
 private:
+    class Reader;
+    class Writer;
+    // A section holds at most this many lists whole; a list is found by going through them.
+    static constexpr size_t kListsPerSection = 32;
+
     // A line of the file (bytes of raw_) or one added or changed since (bytes in added_), or a
     // list held whole (run >= 0). Consecutive lines of the file that are neither entries nor
     // sections are one record, their line ends CRLF within it, and the empty lines after them
@@ -125,8 +126,6 @@ private:
 
     const char* data(const Line& line) const;
     bool isUtf8(const Line& line) const;
-    void decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) const;
-    bool readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text) const;
     Name nameOf(const Line& line, QString& scratch) const;
     Line addText(std::initializer_list<QStringView> parts);
     const Line& entry(qint32 group, qint32 value) const;
@@ -155,6 +154,8 @@ private:
     // Turns a list held whole back into lines of the file, then rebuilds the index.
     void expandRun(int section, int line);
     void rebuildIndex();
+    // A line elsewhere in a section with the key of a list's entry: that list becomes lines.
+    void expandClashingRuns();
     // Appends key.index=value in the encoding; false when code page 932 cannot hold the value.
     bool encodeRunEntry(const Run& run, qsizetype index, bool utf8, QByteArray& out) const;
     // The shape of a line of the file that would be kept next in raw_.
@@ -180,4 +181,4 @@ private:
     mutable qint8 rawFits_ = -1; // every line of a UTF-8 file reads back the same in code page 932
 };
 
-} // namespace initext
+} // namespace ini

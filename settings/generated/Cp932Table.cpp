@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Code page 932 as glibc's iconv reads it, made by tools/cp932_table.cpp (do not edit).
+// Code page 932 as glibc's iconv reads it, made by tools/cp932_table.cpp (do not edit):
+// cmake --build build --target cp932_table writes it again.
 
 #include "Cp932Table.h"
 

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+#include "Syntax.h"
+
+#include <settings/text/Text.h>
+
+#include <climits>
+#include <cstring>
+
+namespace ini {
+
+QStringView trimBlanks(QStringView s) {
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringView valueOf(QStringView stored) {
+    QStringView v = trimBlanks(stored);
+    if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+void trimAndUnquote(const char*& p, qsizetype& n, bool unquote) {
+    while (n > 0 && isBlank(p[0])) {
+        ++p;
+        --n;
+    }
+    while (n > 0 && isBlank(p[n - 1]))
+        --n;
+    if (unquote && n >= 2 && p[0] == p[n - 1] && (p[0] == '"' || p[0] == '\'')) {
+        ++p;
+        n -= 2;
+    }
+}
+
+Shape shapeOf(const char* p, qsizetype n, bool utf8) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    auto pairAt = [&](qsizetype i) { return !utf8 && initext::isPair(b, i, n); };
+    Shape shape;
+    qsizetype q = 0;
+    while (q < n && isBlank(p[q]))
+        ++q;
+    if (q == n || p[q] == ';')
+        return shape;
+    auto name = [&](qsizetype from, qsizetype to) {
+        while (from < to && isBlank(p[from]))
+            ++from;
+        while (to > from && isBlank(p[to - 1]))
+            --to;
+        shape.nameStart = qint32(from);
+        shape.nameLength = qint32(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            if (static_cast<unsigned char>(p[i]) >= 0x80)
+                shape.ascii = false;
+    };
+    if (p[q] == '[') {
+        // A section line; one without "]" is neither section nor entry.
+        for (qsizetype i = q + 1; i < n; i += pairAt(i) ? 2 : 1) {
+            if (p[i] == ']') {
+                shape.header = true;
+                name(q + 1, i);
+                break;
+            }
+        }
+        return shape;
+    }
+    const void* equals = std::memchr(p + q, '=', size_t(n - q));
+    if (equals) {
+        shape.equals = qint32(static_cast<const char*>(equals) - p);
+        name(q, shape.equals);
+    }
+    return shape;
+}
+
+bool storedBare(QStringView text) {
+    return valueOf(text) == text && text.indexOf(QChar(u'\r')) < 0 &&
+           text.indexOf(QChar(u'\n')) < 0;
+}
+
+bool isAscii(const char* p, qsizetype n) {
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+bool bareBytes(const char* p, qsizetype n) {
+    if (n == 0)
+        return true;
+    if (isBlank(p[0]) || isBlank(p[n - 1]))
+        return false;
+    return n < 2 || p[0] != p[n - 1] || (p[0] != '"' && p[0] != '\'');
+}
+
+qsizetype listIndexOf(QStringView key, QStringView* listKey) {
+    const qsizetype dot = key.lastIndexOf(u'.');
+    const qsizetype digits = key.size() - dot - 1;
+    if (dot <= 0 || digits < 1 || digits > 10 || (digits > 1 && key[dot + 1] == u'0'))
+        return -1;
+    qint64 value = 0;
+    for (qsizetype i = dot + 1; i < key.size(); ++i) {
+        const char16_t c = key[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > INT_MAX)
+        return -1;
+    *listKey = key.left(dot);
+    return qsizetype(value);
+}
+
+bool plainKey(QStringView key) {
+    if (key.isEmpty() || key[0] == u'[' || key[0] == u';')
+        return false;
+    for (QChar c : key)
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'=')
+            return false;
+    return true;
+}
+
+bool sameFolded(QStringView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (folded(a[i].unicode()) != folded(unit(b[i])))
+            return false;
+    return true;
+}
+
+char* decimalBytes(qsizetype value, char* end) {
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return p;
+}
+
+} // namespace ini

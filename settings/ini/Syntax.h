@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The syntax of one line of an INI file, read the way the Windows profile functions read it, as
+// plain functions over its bytes or its text: a section line "[name]", an entry "key=value",
+// and anything else (a comment, a blank line) kept only as bytes to write back.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace ini {
+
+// Blanks are spaces and tabs.
+template <class Unit> bool isBlank(Unit c) {
+    return c == Unit(u' ') || c == Unit(u'\t');
+}
+// Names compare ignoring the letter case of A to Z only.
+inline char16_t folded(char16_t u) {
+    return (u >= u'A' && u <= u'Z') ? char16_t(u + (u'a' - u'A')) : u;
+}
+inline char16_t unit(char c) {
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+QStringView trimBlanks(QStringView s);
+// What a read gives for the text after "=": blanks trimmed, then one pair of matching outer
+// quotes removed.
+QStringView valueOf(QStringView stored);
+// The bytes of the text after "=": blanks trimmed, then, if unquote, one pair of matching outer
+// quotes removed. Blanks and quotes are never part of a double-byte character.
+void trimAndUnquote(const char*& p, qsizetype& n, bool unquote);
+
+// Where a line's name lies: the key of an entry line, or the name of a section line.
+struct Shape {
+    bool header = false;
+    qint32 nameStart = 0;
+    qint32 nameLength = -1; // -1: neither an entry nor a section line
+    qint32 equals = -1;
+    bool ascii = true; // the name's bytes are ASCII
+};
+// The shape of a line in the file's encoding: in code page 932 the second byte of a double-byte
+// character is never taken for a "]" ("=" is never the second byte of one).
+Shape shapeOf(const char* p, qsizetype n, bool utf8);
+
+// Whether text is stored as itself: a write stores it bare and a read gives it back so.
+bool storedBare(QStringView text);
+// The same for the bytes of a value; a line break cannot be in them.
+bool bareBytes(const char* p, qsizetype n);
+bool isAscii(const char* p, qsizetype n);
+
+// The list key and index of key.i (i in decimal, no leading zeros), or -1.
+qsizetype listIndexOf(QStringView key, QStringView* listKey);
+// A key that a line holds exactly as spelled: printable ASCII, no blank, no "=", and not read
+// as a section or a comment.
+bool plainKey(QStringView key);
+// Whether a and the ASCII bytes b are the same name.
+bool sameFolded(QStringView a, QByteArrayView b);
+// Decimal digits of value, ending at end; returns where they start.
+char* decimalBytes(qsizetype value, char* end);
+
+} // namespace ini
