@@ -319,7 +319,7 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         *out = Document();
         return false;
     }
-    // The index is made once every line is in: one table of the right size.
+    // The index is made once every line is in.
     d.rebuildIndex();
     d.expandClashingRuns();
     *out = std::move(d);

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,7 @@ private:
                            // never copied line by line
         int lastKey = -1;
         std::vector<qint32> runLines; // the lines that are lists held whole, in order
+        QHash<QString, qint32> names; // the line of each key, by its name with A to Z lowered
     };
     // The entries key.0, key.1, ... of one list on consecutive lines, each exactly the line a
     // write of its value makes: the file's bytes are not kept, the values are, shared with the
@@ -104,13 +106,6 @@ private:
         QStringList values;
         mutable qint8 fits =
             -1; // every value reads back the same in code page 932; -1: not known yet
-    };
-    // Open addressing over (group, name): group -1 holds the sections, group s the keys of
-    // section s. Names are compared through the lines, so nothing is copied.
-    struct Slot {
-        quint32 hash = 0;
-        qint32 group = 0;
-        qint32 value = -1; // section index, or line index within the section; -1 when free
     };
     // A name as the line holds it: ASCII bytes, or text.
     struct Name {
@@ -128,14 +123,11 @@ private:
     bool isUtf8(const Line& line) const;
     Name nameOf(const Line& line, QString& scratch) const;
     Line addText(std::initializer_list<QStringView> parts);
-    const Line& entry(qint32 group, qint32 value) const;
-    static quint32 hashOf(qint32 group, const Name& name);
+    static QString keyOf(const Name& name);
     static bool same(const Name& a, const Name& b);
     static Name textName(QStringView text);
     int lookup(qint32 group, QStringView name) const;
     void insertName(qint32 group, const Line& line, qint32 value); // keeps an existing one
-    void insertHashed(qint32 group, qint32 value, quint32 hash, const Name& name);
-    void reserve(size_t names);
     void addLine(int section, const Line& line);
     int sectionIndex(QStringView name) const;
     int keyIndex(int section, QStringView key) const;
@@ -168,8 +160,7 @@ private:
     std::vector<Chunk> added_;
     std::vector<Section> sections_{Section{}};
     std::vector<Run> runs_;
-    std::vector<Slot> slots_ = std::vector<Slot>(16);
-    size_t used_ = 0;
+    QHash<QString, qint32> sectionNames_; // the section's index by its name, A to Z lowered
     bool changed_ = false;
     // The section and key found last: reads and writes mostly go through a file in order, so
     // the next key is usually on the next line and the index is not needed.
