@@ -123,42 +123,11 @@ Document Document::parse(QByteArrayView file) {
     return d;
 }
 
-int Document::sectionIndex(QStringView name) const {
-    if (cursorSection_ > 0 && name == cursorSectionName_)
-        return cursorSection_;
-    const int s = lookup(-1, name);
-    if (s >= 0) {
-        cursorSection_ = s;
-        cursorSectionName_ = name.toString();
-        cursorLine_ = -1;
-    }
-    return s;
-}
-
-int Document::keyIndex(int section, QStringView key) const {
-    const QList<Line>& lines = sections_[size_t(section)].lines;
-    if (section == cursorSection_) {
-        const size_t next = size_t(cursorLine_ + 1);
-        QString scratch;
-        if (next < size_t(lines.size()) && lines[qsizetype(next)].first &&
-            same(nameOf(lines[next], scratch), textName(key))) {
-            cursorLine_ = int(next);
-            return cursorLine_;
-        }
-    }
-    const int index = lookup(section, key);
-    if (index >= 0) {
-        cursorSection_ = section;
-        cursorLine_ = index;
-    }
-    return index;
-}
-
 bool Document::find(QStringView section, QStringView key, QString* value) const {
-    const int s = sectionIndex(section);
+    const int s = lookup(-1, section);
     if (s < 0)
         return false;
-    const int index = keyIndex(s, key);
+    const int index = lookup(s, key);
     if (index < 0) {
         int line;
         qsizetype i;
@@ -176,18 +145,15 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
 }
 
 void Document::setStored(QStringView section, QStringView key, QStringView stored) {
-    int s = sectionIndex(section);
+    int s = lookup(-1, section);
     if (s < 0) {
         s = addSection(section);
         addLine(s, addText({key, u"=", stored}));
-        cursorSection_ = s;
-        cursorSectionName_ = section.toString();
-        cursorLine_ = 0;
         changed_ = true;
         return;
     }
     Section& sec = sections_[size_t(s)];
-    const int index = keyIndex(s, key);
+    const int index = lookup(s, key);
     int whole;
     qsizetype entry;
     if (index < 0 && runEntry(s, key, &whole, &entry)) {
@@ -241,8 +207,6 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     sec.lastKey = at;
     if (sec.lines[size_t(at)].keyLength > 0)
         insertName(s, sec.lines[size_t(at)], at);
-    cursorSection_ = s;
-    cursorLine_ = at;
     changed_ = true;
 }
 
@@ -275,7 +239,7 @@ std::vector<std::pair<QString, QString>> Document::keys() const {
 }
 
 int Document::lastListIndex(QStringView section, QStringView listKey) const {
-    const int s = sectionIndex(section);
+    const int s = lookup(-1, section);
     if (s < 0)
         return -1;
     int last = -1;

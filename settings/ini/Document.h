@@ -126,11 +126,11 @@ private:
     static QString keyOf(const Name& name);
     static bool same(const Name& a, const Name& b);
     static Name textName(QStringView text);
+    // The index of the section named name (group -1), or of the line of key name in section
+    // group; -1 when there is none.
     int lookup(qint32 group, QStringView name) const;
     void insertName(qint32 group, const Line& line, qint32 value); // keeps an existing one
     void addLine(int section, const Line& line);
-    int sectionIndex(QStringView name) const;
-    int keyIndex(int section, QStringView key) const;
     bool rawFitsCodePage() const;
     bool runFits(const Run& run) const;
     // The line of the section that holds listKey's list whole, or -1.
@@ -162,11 +162,6 @@ private:
     std::vector<Run> runs_;
     QHash<QString, qint32> sectionNames_; // the section's index by its name, A to Z lowered
     bool changed_ = false;
-    // The section and key found last: reads and writes mostly go through a file in order, so
-    // the next key is usually on the next line and the index is not needed.
-    mutable int cursorSection_ = -1;
-    mutable QString cursorSectionName_; // as it was asked for
-    mutable int cursorLine_ = -1;
     mutable QString scratch_;
     QString lineScratch_;
     mutable qint8 rawFits_ = -1; // every line of a UTF-8 file reads back the same in code page 932

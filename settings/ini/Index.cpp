@@ -89,8 +89,6 @@ void Document::rebuildIndex() {
                 insertName(qint32(s), line, qint32(i));
         }
     }
-    cursorSection_ = -1;
-    cursorLine_ = -1;
 }
 
 } // namespace ini

@@ -143,7 +143,7 @@ void Document::expandRun(int section, int line) {
 
 bool Document::findList(QStringView section, QStringView listKey, int n,
                         QStringList* values) const {
-    const int s = sectionIndex(section);
+    const int s = lookup(-1, section);
     const int line = s >= 0 ? runLine(s, listKey) : -1;
     if (line < 0)
         return false;
@@ -155,7 +155,7 @@ bool Document::findList(QStringView section, QStringView listKey, int n,
 }
 
 bool Document::setList(QStringView section, QStringView listKey, const QStringList& values) {
-    int s = sectionIndex(section);
+    int s = lookup(-1, section);
     const int line = s >= 0 ? runLine(s, listKey) : -1;
     Run* run = line >= 0 ? &runs_[size_t(sections_[size_t(s)].lines[size_t(line)].run)] : nullptr;
     if (run && run->values.isSharedWith(values))
@@ -223,9 +223,6 @@ bool Document::setList(QStringView section, QStringView listKey, const QStringLi
         sec.lastKey = at;
         sec.runLines.insert(std::upper_bound(sec.runLines.begin(), sec.runLines.end(), at),
                             qint32(at));
-        cursorSection_ = s;
-        cursorSectionName_ = section.toString();
-        cursorLine_ = at;
         return true;
     }
     QString key = listKey.toString() + u'.';
