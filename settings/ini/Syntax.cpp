@@ -82,27 +82,6 @@ bool storedBare(QStringView text) {
            text.indexOf(QChar(u'\n')) < 0;
 }
 
-bool isAscii(const char* p, qsizetype n) {
-    quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, p + i, 8);
-        high |= word;
-    }
-    for (; i < n; ++i)
-        high |= uchar(p[i]);
-    return (high & 0x8080808080808080ull) == 0;
-}
-
-bool bareBytes(const char* p, qsizetype n) {
-    if (n == 0)
-        return true;
-    if (isBlank(p[0]) || isBlank(p[n - 1]))
-        return false;
-    return n < 2 || p[0] != p[n - 1] || (p[0] != '"' && p[0] != '\'');
-}
-
 qsizetype listIndexOf(QStringView key, QStringView* listKey) {
     const qsizetype dot = key.lastIndexOf(u'.');
     const qsizetype digits = key.size() - dot - 1;
@@ -137,15 +116,6 @@ bool sameFolded(QStringView a, QByteArrayView b) {
         if (folded(a[i].unicode()) != folded(unit(b[i])))
             return false;
     return true;
-}
-
-char* decimalBytes(qsizetype value, char* end) {
-    char* p = end;
-    do {
-        *--p = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    return p;
 }
 
 } // namespace ini

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <cstring>
 
 namespace ini {
 
@@ -45,8 +46,25 @@ Shape shapeOf(const char* p, qsizetype n, bool utf8);
 // Whether text is stored as itself: a write stores it bare and a read gives it back so.
 bool storedBare(QStringView text);
 // The same for the bytes of a value; a line break cannot be in them.
-bool bareBytes(const char* p, qsizetype n);
-bool isAscii(const char* p, qsizetype n);
+inline bool bareBytes(const char* p, qsizetype n) {
+    if (n == 0)
+        return true;
+    if (isBlank(p[0]) || isBlank(p[n - 1]))
+        return false;
+    return n < 2 || p[0] != p[n - 1] || (p[0] != '"' && p[0] != '\'');
+}
+inline bool isAscii(const char* p, qsizetype n) {
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        high |= word;
+    }
+    for (; i < n; ++i)
+        high |= uchar(p[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
 
 // The list key and index of key.i (i in decimal, no leading zeros), or -1.
 qsizetype listIndexOf(QStringView key, QStringView* listKey);
@@ -56,6 +74,13 @@ bool plainKey(QStringView key);
 // Whether a and the ASCII bytes b are the same name.
 bool sameFolded(QStringView a, QByteArrayView b);
 // Decimal digits of value, ending at end; returns where they start.
-char* decimalBytes(qsizetype value, char* end);
+inline char* decimalBytes(qsizetype value, char* end) {
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    return p;
+}
 
 } // namespace ini
