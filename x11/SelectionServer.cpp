@@ -51,7 +51,8 @@ std::string hex(xcb_window_t window) {
     return text;
 }
 
-// ICCCM's STRING is Latin-1; what Latin-1 lacks becomes "?", as Qt serves it.
+// ICCCM's STRING is Latin-1; each character Latin-1 lacks becomes one "?". (Qt's toLatin1 gives
+// one for each UTF-16 unit, so two for a character beyond U+FFFF.)
 std::string latin1Of(const std::string& utf8) {
     std::string out;
     out.reserve(utf8.size());
