@@ -275,18 +275,9 @@ void TestUnit1::windowFlagsAndFixedSize() {
 }
 
 void TestUnit1::everyControlHasItsName() {
-    // Each member is found under its own name, so the object tree and the members agree.
+    // The dialogs made in code, not by the form, are found under their own names as the form's
+    // controls are (the form compiler names those).
     const QList<QPair<QString, QObject*>> members{
-        {"Edit2_size", form->Edit2_size},
-        {"Edit3_color", form->Edit3_color},
-        {"Edit4_BIU", form->Edit4_BIU},
-        {"Memo2", form->Memo2},
-        {"Panel2", form->Panel2},
-        {"Button2", form->Button2},
-        {"ListBox1", form->ListBox1},
-        {"RadioGroup1", form->RadioGroup1},
-        {"Image1", form->Image1},
-        {"SpeedButton2", form->SpeedButton2},
         {"ColorDialog1", reinterpret_cast<QObject*>(form->ColorDialog1)},
         {"OpenDialog1", reinterpret_cast<QObject*>(form->OpenDialog1)}};
     for (const auto& [name, object] : members)

@@ -62,7 +62,6 @@ private slots:
     // Enter and DELETE on the combo boxes.
     void comboEnter_data();
     void comboEnter();
-    void comboEnterByKeyboard();
     void comboEnterOnHeldTextPicksNothing();
     void comboRefusingEntryReportsError();
     void comboDelete_data();
@@ -73,7 +72,6 @@ private slots:
     // Formatting page.
     void sampleEnter_data();
     void sampleEnter();
-    void sampleEnterByKeyboard();
     void sampleDelete_data();
     void sampleDelete();
     void sampleEnterLeavesPickAlone_data();
@@ -314,6 +312,12 @@ void TestUnit1Pages::comboEnter_data() {
                                           << int(Qt::Key_Return) << true << "http://a/b.gif";
         QTest::addRow("%s into empty list", box)
             << box << button << QStringList{} << "a" << int(Qt::Key_Enter) << true << "a";
+        QTest::addRow("%s into empty list, Return", box)
+            << box << button << QStringList{} << "index.html" << int(Qt::Key_Return) << true
+            << "index.html";
+        QTest::addRow("%s held in other case, Enter", box)
+            << box << button << QStringList{"index.html"} << "INDEX.HTML" << int(Qt::Key_Enter)
+            << false << "INDEX.HTML";
         QTest::addRow("%s empty text", box)
             << box << button << QStringList{"x"} << "" << int(Qt::Key_Return) << false << "";
         QTest::addRow("%s held in other case", box)
@@ -328,6 +332,8 @@ void TestUnit1Pages::comboEnter_data() {
             << box << button << QStringList{} << "a" << int(Qt::Key_A) << false << "aa";
         QTest::addRow("%s tab key", box)
             << box << button << QStringList{} << "a" << int(Qt::Key_Tab) << false << "a";
+        QTest::addRow("%s space key", box) << box << button << QStringList{"index.html"} << "new"
+                                           << int(Qt::Key_Space) << false << "new ";
         const QStringList filler = longList(QStringLiteral("http://filler/%1"));
         QTest::addRow("%s new text, long list", box)
             << box << button << filler << "http://a/b.gif" << int(Qt::Key_Return) << true
@@ -371,26 +377,6 @@ void TestUnit1Pages::comboEnter() {
     user::click(del);
     QCOMPARE(itemsOf(combo), after);
     QVERIFY(combo->currentText().isEmpty());
-    QVERIFY(errors.isEmpty());
-}
-
-void TestUnit1Pages::comboEnterByKeyboard() {
-    QVERIFY(showPage(form->TabSheet4));
-    form->ComboBox4->setFocus();
-    QTest::keyClicks(form->ComboBox4, QStringLiteral("index.html"));
-    QTest::keyClick(form->ComboBox4, Qt::Key_Return);
-    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
-    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("index.html"));
-    // Enter again on the same text, in other letters' case, adds nothing.
-    user::retype(form->ComboBox4, QStringLiteral("INDEX.HTML"));
-    QTest::keyClick(form->ComboBox4, Qt::Key_Enter);
-    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
-    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("INDEX.HTML"));
-    // So does a key other than Enter.
-    user::retype(form->ComboBox4, QStringLiteral("new"));
-    QTest::keyClick(form->ComboBox4, Qt::Key_Space);
-    QCOMPARE(itemsOf(form->ComboBox4), QStringList{"index.html"});
-    QCOMPARE(form->ComboBox4->currentText(), QStringLiteral("new "));
     QVERIFY(errors.isEmpty());
 }
 
@@ -556,6 +542,7 @@ void TestUnit1Pages::sampleEnter_data() {
     const int enter = Qt::Key_Return;
     QTest::newRow("new tag") << "<h1>見出し</h1>" << enter << true << "";
     QTest::newRow("not a tag") << "ただの文" << int(Qt::Key_Enter) << true << "";
+    QTest::newRow("ASCII tag") << "<h2>sub</h2>" << enter << true << "";
     QTest::newRow("held in other case") << "<P>段落</P>" << enter << false << "<P>段落</P>";
     QTest::newRow("held exactly") << "<center>中央揃え</center>" << enter << false
                                   << "<center>中央揃え</center>";
@@ -584,24 +571,6 @@ void TestUnit1Pages::sampleEnter() {
     // Enter reaches the field only when it adds nothing.
     const bool isEnter = key == Qt::Key_Return || key == Qt::Key_Enter;
     QCOMPARE(enterReached.count(), isEnter && !added ? 1 : 0);
-}
-
-void TestUnit1Pages::sampleEnterByKeyboard() {
-    QVERIFY(showPage(form->TabSheet2));
-    form->Edit6->setFocus();
-    QTest::keyClicks(form->Edit6, QStringLiteral("<h2>sub</h2>"));
-    QSignalSpy returnPressed(form->Edit6, &QLineEdit::returnPressed);
-    QTest::keyClick(form->Edit6, Qt::Key_Return);
-    QCOMPARE(form->ListBox1->count(), 9);
-    QCOMPARE(form->ListBox1->itemText(8), QStringLiteral("<h2>sub</h2>"));
-    QVERIFY(form->Edit6->text().isEmpty());
-    QCOMPARE(returnPressed.count(), 0); // swallowed
-    // A duplicate stays in the field and the key goes on.
-    QTest::keyClicks(form->Edit6, QStringLiteral("<H2>SUB</h2>"));
-    QTest::keyClick(form->Edit6, Qt::Key_Return);
-    QCOMPARE(form->ListBox1->count(), 9);
-    QCOMPARE(form->Edit6->text(), QStringLiteral("<H2>SUB</h2>"));
-    QCOMPARE(returnPressed.count(), 1);
 }
 
 void TestUnit1Pages::sampleDelete_data() {
