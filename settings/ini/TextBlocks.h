@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Memory for the many strings of long lists: large pages, and blocks of text shared by many
-// strings.
+// strings. Both pay in a load of five lists of 100,000 entries (bench_settings
+// BM_Store_Load/100000, median CPU time of 9 runs on 2 shared cores, transparent huge pages set
+// to "madvise"): 54 ms as they are, 91 ms with a string of its own for each entry, 230 ms
+// without the advice for large pages. Where huge pages are "always", the kernel gives a large
+// block its large pages anyway and the advice changes nothing; where "never", it cannot help.
 
 #include <QString>
 #include <algorithm>

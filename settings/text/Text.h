@@ -45,7 +45,9 @@ inline char16_t singleOf(unsigned byte) {
 qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out);
 // Decodes bytes that are exactly what encodeCp932 writes for their text: returns the number of
 // units, or -1 (with out undefined) when a byte does not decode or another code reads as the
-// same character.
+// same character. A list entry's value is read with it in one pass; decoding, encoding again
+// and comparing the bytes instead takes a load of five lists of 100,000 entries from 739 M to
+// 1,118 M instructions (bench_settings BM_Store_Load/100000 under callgrind).
 qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out);
 // Writes at most two bytes per unit; returns the end, or nullptr when a character has no bytes
 // in this code page. An undecodable byte's unit is written as that byte; *escapes tells whether
