@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The settings file's encodings: code page 932 from its constant tables.
+// The settings file's encodings: code page 932 from its constant tables, and the bytes written
+// for a text, which read back as exactly that text or are not written at all.
 
 #include <settings/text/Text.h>
 
@@ -8,9 +9,65 @@
 
 using initext::decodeCodePage932;
 
+namespace {
+
+// The bytes encodeExact writes for text, or "<none>" when the encoding cannot hold it so.
+QByteArray exactBytes(const QString& text, bool utf8) {
+    QByteArray bytes(text.size() * 3, '\0');
+    QString scratch;
+    const char* end = initext::encodeExact(text, bytes.data(), utf8, scratch);
+    return end ? bytes.left(end - bytes.constData()) : QByteArray("<none>");
+}
+
+QString decoded(const QByteArray& bytes, bool utf8) {
+    QString text;
+    initext::decodeInto(text, bytes.constData(), bytes.size(), utf8);
+    return text;
+}
+
+} // namespace
+
 class TestText : public QObject {
     Q_OBJECT
 private slots:
+    // What is written for a text, in each encoding; whatever is written reads back as the text.
+    void exactBytes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString escape81 = QString(QChar(0xDC81));
+        QTest::newRow("ASCII, 932") << "a=b" << false << QByteArray("a=b");
+        QTest::newRow("kana, 932") << "日本" << false << QByteArray("\x93\xFA\x96\x7B");
+        QTest::newRow("kana, UTF-8") << "日本" << true << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC");
+        QTest::newRow("emoji, 932") << "😀" << false << QByteArray("<none>");
+        QTest::newRow("emoji, UTF-8") << "😀" << true << QByteArray("\xF0\x9F\x98\x80");
+        // A byte that did not decode is written back as itself where it reads back so.
+        QTest::newRow("lone byte, 932") << "x" + escape81 << false << QByteArray("x\x81");
+        QTest::newRow("lone byte, UTF-8") << "x" + escape81 << true << QByteArray("x\x81");
+        // Next to "@" the byte 0x81 would start a character in code page 932: it cannot hold it
+        // so. In UTF-8 it stays a byte of its own.
+        QTest::newRow("byte that would pair, 932")
+            << escape81 + "@" << false << QByteArray("<none>");
+        QTest::newRow("byte that would pair, UTF-8")
+            << escape81 + "@" << true << QByteArray("\x81@");
+        // Two bytes that would read as one UTF-8 character together: each unit's own three bytes.
+        QTest::newRow("bytes that would join, UTF-8")
+            << QString(QChar(0xDCC3)) + QChar(0xDCA9) << true
+            << QByteArray("\xED\xB3\x83\xED\xB2\xA9");
+        QTest::newRow("lone surrogate, UTF-8")
+            << QString(QChar(0xD800)) << true << QByteArray("\xED\xA0\x80");
+        QTest::newRow("lone surrogate, 932")
+            << QString(QChar(0xD800)) << false << QByteArray("<none>");
+    }
+    void exactBytes() {
+        QFETCH(QString, text);
+        QFETCH(bool, utf8);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(::exactBytes(text, utf8), bytes);
+        if (bytes != "<none>")
+            QCOMPARE(decoded(bytes, utf8), text);
+    }
+
     // The constant table reads every one- and two-byte sequence as the system's converter does.
     void codePageTableMatchesTheSystem() {
         int checked = 0;
