@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "IniStore.h"
 
-#include <settings/ini/Document.h>
-#include <settings/ini/Syntax.h>
 #include <settings/file/Digest.h>
 #include <settings/file/InPlace.h>
 #include <settings/file/Log.h>
 #include <settings/file/Save.h>
+#include <settings/ini/Document.h>
+#include <settings/ini/Syntax.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -91,8 +91,7 @@ private:
     void writeText(QStringView section, QStringView key, QStringView value);
     QString readIn(const ini::Document& doc, QStringView section, QStringView key,
                    const QString& def) const;
-    void writeIn(ini::Document& doc, QStringView section, QStringView key,
-                 QStringView value) const;
+    void writeIn(ini::Document& doc, QStringView section, QStringView key, QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
     std::unique_ptr<Session> takeSession();

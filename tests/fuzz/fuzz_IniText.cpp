@@ -59,8 +59,8 @@ std::vector<Entry> readAll(const ini::Document& doc) {
 }
 
 // Every entry of before, except the one written, reads the same in doc; doc lists no other key.
-void checkOthers(const ini::Document& doc, const std::vector<Entry>& before,
-                 const QString& section, const QString& key, const QString& value) {
+void checkOthers(const ini::Document& doc, const std::vector<Entry>& before, const QString& section,
+                 const QString& key, const QString& value) {
     bool added = true;
     for (const Entry& e : before) {
         if (sameName(e.section, section) && sameName(e.key, key)) {
