@@ -231,7 +231,7 @@ QString privateFolder(QByteArray path, bool create) {
         return {};
     QByteArray folder(resolved);
     std::free(resolved);
-    struct stat info {};
+    struct stat info = {};
     if (::stat(folder.constData(), &info) != 0 || !othersCannotReplaceEntries(info))
         return {};
     if (!folder.endsWith('/'))

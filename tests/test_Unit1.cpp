@@ -454,7 +454,7 @@ void TestUnit1::focusOrder() {
     QFETCH(int, page);
     QFETCH(QStringList, order);
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
     QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
@@ -760,7 +760,7 @@ void TestUnit1::sizeChoice() {
     QFETCH(int, index);
     QFETCH(bool, fromList);
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
     if (fromList) {
@@ -778,7 +778,7 @@ void TestUnit1::sizeChoice() {
 
 void TestUnit1::typedSizeIsIgnored() {
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
     user::retype(form->ComboBox1, QStringLiteral("5"));
