@@ -54,8 +54,10 @@ for soname in $(objdump -p "$root/usr/bin/mirelo" | awk '$1 == "NEEDED" { print 
     needed+=("${owner%%[:,]*}")
 done
 ((${#needed[@]} > 1)) || fail "the program links no shared library"
-for package in "${needed[@]}"; do
-    [[ ", $depends," =~ [,\ ]$package[\ ,] ]] || fail "Depends lacks $package: [$depends]"
+# The names in Depends, alternatives included, without their versions.
+named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for dependency in "${needed[@]}"; do
+    grep -qxF -- "$dependency" <<<"$named" || fail "Depends lacks $dependency: [$depends]"
 done
 printf 'ok: Depends: %s\n' "$depends"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
