@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 // Qt's Wayland plugin cannot keep a window above the others, so on a Wayland desktop the window

@@ -150,8 +150,8 @@ struct TIniStore::Session {
         found = opened.found;
         problem = opened.reason;
         if (found == Found::TooLarge)
-            qCWarning(lcSettings) << "not read, larger than" << kMaxFileSize << "bytes:"
-                                  << opened.reason;
+            qCWarning(lcSettings) << "not read, larger than" << kMaxFileSize
+                                  << "bytes:" << opened.reason;
         else if (found != Found::Regular && found != Found::Missing)
             qCWarning(lcSettings) << "not read:" << opened.reason;
         if (found != Found::Regular)
@@ -363,8 +363,7 @@ void TIniStore::save(Session& session) const {
         const initext::Document& doc = session.doc;
         written = inifile::saveText(
             QFile::encodeName(session.path),
-            [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest,
-            &reason);
+            [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest, &reason);
     }
     if (!written) {
         qCWarning(lcSettings) << "not saved:" << reason;
@@ -447,7 +446,7 @@ int TIniStore::readInt(QStringView section, QStringView key, int def) {
     Scope scope(*this);
     QString value;
     return scope.reading().find(oneLine(section), oneLine(key), &value) ? toInteger(value, def)
-                                                                       : def;
+                                                                        : def;
 }
 
 void TIniStore::writeInt(QStringView section, QStringView key, int value) {

@@ -106,13 +106,12 @@ constexpr quint32 kAuditArch = 0;
 bool onSystemCalls(std::initializer_list<long> calls, int error) {
     if (kAuditArch == 0)
         return false;
-    const quint32 action = error ? SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)
-                                 : SECCOMP_RET_KILL_PROCESS;
-    std::vector<sock_filter> code{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    const quint32 action =
+        error ? SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA) : SECCOMP_RET_KILL_PROCESS;
+    std::vector<sock_filter> code{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+                                  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+                                  BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                  BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
     for (const long call : calls) {
         code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1));
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));

@@ -13,11 +13,9 @@ namespace inifile {
 struct Digest {
     qint64 size = 0;
     quint64 hash = 0;
-    bool operator==(const Digest& other) const {
-        return size == other.size && hash == other.hash;
-    }
+    bool operator==(const Digest& other) const { return size == other.size && hash == other.hash; }
     bool operator!=(const Digest& other) const { return !(*this == other); }
-    QByteArray toText() const;                        // "<size> <16 hex digits>"
+    QByteArray toText() const; // "<size> <16 hex digits>"
     static std::optional<Digest> fromText(QByteArrayView text);
 };
 
