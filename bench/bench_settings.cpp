@@ -10,8 +10,12 @@
 #include <settings/SettingsFile.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <minIni.h>
 #include <sys/time.h>
@@ -126,6 +130,86 @@ void BM_Store_Close(benchmark::State& state) {
         saveSettings(store, v);
     }
     state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+// Odd files against the five-list file of 100,000 entries each: what a load costs per MB of the
+// file, and the peak memory it adds. 0: the five lists; 1: 20 MB of lone CRs; 2: 40 MB of empty
+// CRLF lines; 3: one line of 100 MB; 4: a list whose one entry is 100 MB long.
+QByteArray oddFile(int kind) {
+    switch (kind) {
+    case 1:
+        return QByteArray(20 << 20, '\r');
+    case 2: {
+        QByteArray bytes;
+        bytes.reserve(40 << 20);
+        while (bytes.size() < (40 << 20))
+            bytes.append("\r\n", 2);
+        return bytes;
+    }
+    case 3:
+        return QByteArray(100 << 20, 'a');
+    case 4:
+        return "[Link]\r\nUrl.Count=1\r\nUrl.0=" + QByteArray((100 << 20) - 27, 'a') + "\r\n";
+    default:
+        return {};
+    }
+}
+
+qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+// The peak resident size starts again from the present one.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void BM_Store_LoadOddFile(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const QString path = pathFor("store-odd", kind);
+    if (kind == 0) {
+        TIniStore store;
+        store.setFileName(path);
+        saveSettings(store, sample(100000, 0));
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(oddFile(kind)) < 0)
+            state.SkipWithError("the file could not be written");
+    }
+    const double megabytes = double(QFileInfo(path).size()) / (1 << 20);
+    double peak = 0;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const qint64 before = statusKb("VmRSS:");
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            TIniStore store;
+            store.setFileName(path);
+            SettingsValues v;
+            loadSettings(store, v);
+            benchmark::DoNotOptimize(v);
+        }
+        nanoseconds += timer.nsecsElapsed();
+        state.PauseTiming();
+        peak = std::max(peak, double(statusKb("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = megabytes;
+    state.counters["ms_per_MB"] =
+        double(nanoseconds) / 1e6 / double(state.iterations()) / megabytes;
+    state.counters["peak_MiB"] = peak;
 }
 
 // ---- QSettings
@@ -310,6 +394,11 @@ BENCHMARK(BM_Store_Load)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Store_LoadOddFile)
+    ->DenseRange(0, 4)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_QSettings_Load)

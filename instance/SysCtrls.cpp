@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "SysCtrls.h"
 
+#include "Log.h"
 #include "WindowFront.h"
+
+#include <folders/PrivateFolder.h>
 
 #include <QApplication>
 #include <QDateTime>
@@ -21,7 +24,6 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -45,6 +47,27 @@ const std::string xdgToken = readLaunchToken("XDG_ACTIVATION_TOKEN", "DESKTOP_ST
 const std::string x11Token = readLaunchToken("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN");
 
 const QByteArray requestWord = QByteArrayLiteral("activate");
+
+// What QLockFile says went wrong, in words.
+const char* lockErrorText(QLockFile::LockError error) {
+    switch (error) {
+    case QLockFile::NoError:
+        return "no error";
+    case QLockFile::LockFailedError:
+        return "locked by another process";
+    case QLockFile::PermissionError:
+        return "no permission to make it";
+    case QLockFile::UnknownError:
+        break;
+    }
+    return "an error QLockFile does not name, such as a name too long";
+}
+
+// The system's text for an error, after what failed and on what.
+QString reasonFor(const char* what, const QString& path, int error) {
+    return QLatin1String(what) + QLatin1Char(' ') + path + QLatin1String(": ") +
+           QString::fromLocal8Bit(std::strerror(error));
+}
 // A request that has not arrived whole by then is dropped.
 constexpr int requestTimeoutMs = 2000;
 // Connections served at once; more are closed unread.
@@ -172,22 +195,12 @@ private:
     QByteArray buffer_;
 };
 
-// The user's home folder: HOME as the login set it, else the password database's entry.
-QByteArray homeFolder() {
-    const QByteArray home = qgetenv("HOME");
-    if (home.startsWith('/'))
-        return home;
-    const passwd* entry = ::getpwuid(::geteuid());
-    return entry && entry->pw_dir && entry->pw_dir[0] == '/' ? QByteArray(entry->pw_dir)
-                                                             : QByteArray();
-}
-
 // The user's cache folder, where the desktop's conventions put it.
 QByteArray cacheFolder() {
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
     if (cache.startsWith('/'))
         return cache;
-    const QByteArray home = homeFolder();
+    const QByteArray home = folders::homeFolder();
     return home.isEmpty() ? QByteArray() : home + "/.cache";
 }
 
@@ -196,54 +209,6 @@ QByteArray cacheFolder() {
 QByteArray fallbackFolderName() {
     const QByteArray host = QSysInfo::machineHostName().toUtf8().toPercentEncoding({}, "~");
     return host.isEmpty() ? QByteArrayLiteral("mirelo-runtime") : "mirelo-runtime-" + host;
-}
-
-// No one but this user or root can add, remove or rename entries in the folder: it is theirs or
-// root's, and no one else may write in it, or only under the sticky rule that keeps every entry
-// safe from everyone but its owner.
-bool othersCannotReplaceEntries(const struct stat& info) {
-    return S_ISDIR(info.st_mode) && (info.st_uid == ::geteuid() || info.st_uid == 0) &&
-           ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (info.st_mode & S_ISVTX) != 0);
-}
-
-// Only this user can use the folder: it is a folder itself, not a link to one; it is theirs; no
-// one else has any access to it; and they can read, write and enter it.
-bool isPrivate(const struct stat& info) {
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && (info.st_mode & S_IRWXU) == S_IRWXU;
-}
-
-// The folder at `path` when it is private to this user and sits where no one else can put another
-// in its place; empty otherwise. The answer names it through the real path of its parent, so
-// that no link on the way can be turned elsewhere later; the folder itself is never followed
-// through a link. With `create`, a missing folder is made first, private from the start.
-QString privateFolder(QByteArray path, bool create) {
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf('/');
-    if (!path.startsWith('/'))
-        return {};
-    const QByteArray name = path.mid(slash + 1);
-    if (name.isEmpty() || name == "." || name == "..")
-        return {};
-    char* resolved = ::realpath(slash == 0 ? "/" : path.left(slash).constData(), nullptr);
-    if (!resolved)
-        return {};
-    QByteArray folder(resolved);
-    std::free(resolved);
-    struct stat info = {};
-    if (::stat(folder.constData(), &info) != 0 || !othersCannotReplaceEntries(info))
-        return {};
-    if (!folder.endsWith('/'))
-        folder += '/';
-    folder += name;
-    // No one else can have swapped the new folder since: its parent is safe. The mode is set
-    // again in case the umask took the user's own access away.
-    if (create && ::mkdir(folder.constData(), 0700) == 0)
-        ::chmod(folder.constData(), 0700);
-    if (::lstat(folder.constData(), &info) != 0 || !isPrivate(info))
-        return {};
-    return QFile::decodeName(folder);
 }
 
 // Ends the event loop once it runs. Posted again after each exit, so a modal loop that runs
@@ -291,16 +256,26 @@ QString TSingleInstance::markerDirectory() {
     // named after the user in the shared temporary folder, which another user can make first.
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) {
-        const QString dir = privateFolder(runtime, false);
+        const QString dir = folders::privateFolder(runtime, false);
         if (!dir.isEmpty())
             return dir;
+        qCDebug(lcInstance) << "the runtime folder" << runtime
+                            << "is not this user's alone or not there";
     }
     // Else a folder of our own in the user's cache folder, where only the user can make one.
     const QByteArray cache = cacheFolder();
-    if (cache.isEmpty())
+    if (cache.isEmpty()) {
+        qCDebug(lcInstance) << "no cache folder: neither XDG_CACHE_HOME nor a home folder";
         return {};
-    ::mkdir(cache.constData(), 0700);
-    return privateFolder(cache + '/' + fallbackFolderName(), true);
+    }
+    if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
+        qCDebug(lcInstance).noquote() << reasonFor("mkdir", QFile::decodeName(cache), errno);
+    const QByteArray folder = cache + '/' + fallbackFolderName();
+    const QString dir = folders::privateFolder(folder, true);
+    if (dir.isEmpty())
+        qCDebug(lcInstance) << "the folder" << folder
+                            << "cannot be made, or is not this user's alone";
+    return dir;
 }
 
 QString TSingleInstance::lockFilePath(const QString& uniqueName) {
@@ -326,10 +301,14 @@ void TSingleInstance::Loaded() {
     if (OnDuplicate)
         OnDuplicate(this);
     switch (dupInstAction_) {
-    case diActivateFirst:
-        requestActivation(uniqueName_, launchToken());
+    case diActivateFirst: {
+        QString why;
+        if (!requestActivation(uniqueName_, launchToken(), 1000, &why))
+            qCWarning(lcInstance).noquote()
+                << "the running copy was not asked to come forward:" << why;
         postQuit();
         break;
+    }
     case diException:
         throw EMultiAppInstance(errorMessage_.toStdString());
     case diTerminate:
@@ -343,14 +322,24 @@ bool TSingleInstance::takeMarker() {
     const QString dir = markerDirectory();
     const QString path = markerFile(dir, uniqueName_, QStringLiteral(".lock"));
     // Without a name or a runtime directory there is nothing to mark: run as the first copy.
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (dir.isEmpty())
+            qCWarning(lcInstance) << "no folder of this user's alone for the marker" << uniqueName_
+                                  << "(XDG_RUNTIME_DIR or the cache folder):"
+                                  << "further copies will not be stopped";
         return true;
+    }
     auto lock = std::make_unique<QLockFile>(path);
     // A live first copy holds the lock however long it runs; only a dead holder's lock is stale.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError)
-            return true; // the marker cannot be made here at all
+        if (lock->error() != QLockFile::LockFailedError) {
+            // The marker cannot be made here at all.
+            qCWarning(lcInstance).nospace()
+                << "the marker " << path << " cannot be made (" << lockErrorText(lock->error())
+                << "): further copies will not be stopped";
+            return true;
+        }
         // A copy that is starting has made the file but may not have locked it yet; only a file
         // older than any start can be a dead copy's, whatever it says about its holder.
         const QDateTime made = QFileInfo(path).lastModified();
@@ -358,8 +347,11 @@ bool TSingleInstance::takeMarker() {
             return false;
         // The holder keeps the file locked while it lives, so this succeeds only for the file of
         // a copy that died.
-        if (!lock->removeStaleLockFile() || !lock->tryLock(0))
+        if (!lock->removeStaleLockFile() || !lock->tryLock(0)) {
+            qCDebug(lcInstance).nospace()
+                << "the marker " << path << " is held (" << lockErrorText(lock->error()) << ")";
             return false;
+        }
     }
     lock_ = std::move(lock);
     listen(markerFile(dir, uniqueName_, QStringLiteral(".sock")));
@@ -367,23 +359,32 @@ bool TSingleInstance::takeMarker() {
 }
 
 void TSingleInstance::listen(const QString& path) {
+    // On failure this copy stays the first one; later copies still end, but cannot ask it
+    // forward.
+    const auto cannotListen = [&path](const QString& why) {
+        qCWarning(lcInstance) << "no socket" << path
+                              << "for further copies to ask this one forward:"
+                              << qUtf8Printable(why);
+    };
     sockaddr_un address;
     if (!socketAddress(path, &address))
-        return; // This copy stays the first one; later copies still end, but cannot ask it forward.
+        return cannotListen(QStringLiteral("the path is too long for a socket"));
     // Only the lock holder gets here, so a socket file left now is a dead copy's.
     ::unlink(address.sun_path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
-        return;
+        return cannotListen(reasonFor("socket", path, errno));
     // The folder is the user's alone; the socket is closed to others as well.
     const mode_t oldMask = ::umask(0077);
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int bindError = errno;
     ::umask(oldMask);
     if (!bound || ::listen(fd, maxOpenRequests) != 0) {
+        const QString why = reasonFor(bound ? "listen" : "bind", path, bound ? errno : bindError);
         ::close(fd);
         if (bound)
             ::unlink(address.sun_path);
-        return;
+        return cannotListen(why);
     }
     listenFd_ = fd;
     boundPath_ = address.sun_path;
@@ -397,9 +398,19 @@ void TSingleInstance::acceptConnections() {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // nothing more waiting, or nothing to be done about it now
+            // Nothing more waiting, or nothing to be done about it now.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                qCWarning(lcInstance).noquote()
+                    << reasonFor("accept", QFile::decodeName(boundPath_), errno);
+            return;
         }
-        if (openRequests_ >= maxOpenRequests || !peerIsThisUser(fd)) {
+        if (openRequests_ >= maxOpenRequests) {
+            qCDebug(lcInstance) << "a request is refused:" << maxOpenRequests << "are open";
+            ::close(fd);
+            continue;
+        }
+        if (!peerIsThisUser(fd)) {
+            qCInfo(lcInstance) << "a request from another user is refused";
             ::close(fd);
             continue;
         }
@@ -408,6 +419,8 @@ void TSingleInstance::acceptConnections() {
             QByteArray token;
             if (parseRequest(line, &token))
                 comeToFront(token);
+            else
+                qCDebug(lcInstance) << "a request that is none is dropped:" << line.left(80);
         });
         connect(reader, &QObject::destroyed, this, [this] { --openRequests_; });
     }
@@ -439,18 +452,27 @@ void TSingleInstance::releaseMarker() {
 }
 
 bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteArray& token,
-                                        int timeoutMs) {
+                                        int timeoutMs, QString* why) {
+    QString reason;
+    if (!why)
+        why = &reason;
     const QString path = serverPath(uniqueName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        *why = uniqueName.isEmpty()
+                   ? QStringLiteral("no unique name")
+                   : QStringLiteral("no folder of this user's alone for the marker");
         return false;
+    }
     QByteArray request = requestWord;
     if (!token.isEmpty() && token.size() <= MaxTokenSize &&
         std::all_of(token.begin(), token.end(), isTokenByte))
         request += ' ' + token;
     request += '\n';
     sockaddr_un address;
-    if (!socketAddress(path, &address))
+    if (!socketAddress(path, &address)) {
+        *why = path + QStringLiteral(": the path is too long for a socket");
         return false;
+    }
     const QDeadlineTimer deadline(timeoutMs);
     // Waits until the socket can take more, at most until the deadline.
     const auto writable = [&deadline](int fd) {
@@ -465,8 +487,10 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
     };
     for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            *why = reasonFor("socket", path, errno);
             return false;
+        }
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             qsizetype sent = 0;
             while (sent < request.size()) {
@@ -478,8 +502,12 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
                     continue;
                 else if (n < 0 && errno == EAGAIN && writable(fd))
                     continue;
-                else
+                else {
+                    *why = n < 0 && errno != EAGAIN
+                               ? reasonFor("send", path, errno)
+                               : path + QStringLiteral(": the request was not taken in time");
                     break;
+                }
             }
             ::close(fd);
             return sent == request.size();
@@ -488,10 +516,11 @@ bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteAr
         ::close(fd);
         // A copy that has just taken the lock may not listen yet, and one that is busy may have a
         // full queue of waiting connections; anything else will not heal.
-        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN)
+        if ((error != ENOENT && error != ECONNREFUSED && error != EAGAIN) ||
+            deadline.remainingTime() < 25) {
+            *why = reasonFor("connect", path, error);
             return false;
-        if (deadline.remainingTime() < 25)
-            return false;
+        }
         QThread::msleep(25);
     }
 }

@@ -70,9 +70,10 @@ public:
 
     // Sends the one request a running copy takes, "come to the front", with an optional
     // activation token. Retries a first copy that has taken the lock but is not listening yet,
-    // for at most timeoutMs in all. True when the request was handed over.
+    // for at most timeoutMs in all. True when the request was handed over; otherwise *why (when
+    // given) says why not.
     static bool requestActivation(const QString& uniqueName, const QByteArray& token,
-                                  int timeoutMs = 1000);
+                                  int timeoutMs = 1000, QString* why = nullptr);
     // The activation token this process was started with (XDG_ACTIVATION_TOKEN or
     // DESKTOP_STARTUP_ID, read before the toolkit clears them), or empty.
     static QByteArray launchToken();

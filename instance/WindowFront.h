@@ -11,3 +11,7 @@ class QWidget;
 // asked (an X11 startup id or an xdg activation token) is passed on to the desktop, so that one
 // which prevents focus stealing still lets the window come forward.
 void bringToFront(QWidget* window, QWidget* target, const QByteArray& token);
+
+// On X11, hands a startup id to the window manager for target's window (WindowFront_x11.cpp);
+// built without X11, does nothing (WindowFront_none.cpp).
+void passStartupId(QWidget* target, const QByteArray& id);

@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -198,6 +199,14 @@ struct TIniStore::Session {
         return same;
     }
 
+    // Whether the file read or saved last has gone from its name since: the values written
+    // go to the file again then, changed or not, so that a close never leaves no settings.
+    bool vanished() const {
+        struct stat info;
+        return found == Found::Regular && ::stat(QFile::encodeName(path).constData(), &info) != 0 &&
+               errno == ENOENT;
+    }
+
     // Makes doc the file's text as it is now, with this session's changes made again on it when
     // someone else changed the file.
     void confirm() {
@@ -238,7 +247,7 @@ public:
         session.changes.push_back(std::move(edit));
     }
     void commit() {
-        if (own_ && store_.session_->doc.changed())
+        if (own_ && (store_.session_->doc.changed() || store_.session_->vanished()))
             store_.save(*store_.session_);
     }
 
@@ -342,7 +351,7 @@ void TIniStore::EndUpdate() {
         std::unique_ptr<Session>& session;
         ~Keep() { store.keepSession(std::move(session)); }
     } keep{*this, session};
-    if (session && session->doc.changed())
+    if (session && (session->doc.changed() || session->vanished()))
         save(*session);
 }
 

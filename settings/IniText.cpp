@@ -758,12 +758,10 @@ private:
 
 } // namespace
 
-Document::Line Document::keepLine(const char* bytes, qsizetype length) {
+Document::Line Document::shapeLine(const char* bytes, qsizetype length) const {
     Line line;
     line.start = qint32(raw_.size());
     line.length = qint32(length);
-    raw_.append(bytes, length);
-    raw_.append("\r\n", 2);
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     const Shape shape =
         shapeOf(bytes, length, [&](qsizetype i) { return !utf8_ && isPair(b, i, length); });
@@ -773,6 +771,13 @@ Document::Line Document::keepLine(const char* bytes, qsizetype length) {
     line.asciiKey = shape.ascii;
     if (shape.header)
         line.equals = -2; // marks a section line until it is placed
+    return line;
+}
+
+Document::Line Document::keepLine(const char* bytes, qsizetype length) {
+    const Line line = shapeLine(bytes, length);
+    raw_.append(bytes, length);
+    raw_.append("\r\n", 2);
     return line;
 }
 
@@ -794,18 +799,33 @@ Document Document::parse(QByteArrayView file) {
 bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
     Document d;
     QByteArray buffer(qsizetype(1) << 18, Qt::Uninitialized);
-    qsizetype have = 0; // bytes in buffer
-    qsizetype at = 0;   // the first not yet handled
-    qsizetype nl = -1;  // the next "\n" at or after at, have when none, -1 when not looked for
+    qsizetype have = 0;    // bytes in buffer
+    qsizetype at = 0;      // the first not yet handled
+    qsizetype nl = -1;     // the next "\n" at or after at, have when none, -1 when not looked for
+    qsizetype clean = 0;   // [at, clean) holds no line end: a long line is not searched again
+    qsizetype spilled = 0; // bytes of the line being read that are already at the end of raw_
     bool end = false;
+    // Bytes that cannot reach a list's entries: no count key reserves beyond them.
+    const qint64 limit = std::max<qint64>(sizeHint, 0);
     auto fill = [&] {
         if (at > 0) {
             std::memmove(buffer.data(), buffer.constData() + at, size_t(have - at));
             have -= at;
+            clean = std::max<qsizetype>(0, clean - at);
             at = 0;
         }
-        if (have == buffer.size())
-            buffer.resize(buffer.size() * 2); // a line longer than the buffer
+        if (have == buffer.size()) {
+            // One line fills the buffer: what holds no line end moves to raw_.
+            if (clean > 0) {
+                d.raw_.append(buffer.constData(), clean);
+                spilled += clean;
+                std::memmove(buffer.data(), buffer.constData() + clean, size_t(have - clean));
+                have -= clean;
+                clean = 0;
+            } else {
+                buffer.resize(buffer.size() * 2);
+            }
+        }
         const qsizetype n = source(buffer.data() + have, buffer.size() - have);
         if (n < 0)
             return false;
@@ -814,8 +834,10 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         nl = -1;
         return true;
     };
-    // Bytes that cannot reach a list's entries: no count key reserves beyond them.
-    const qint64 limit = std::max<qint64>(sizeHint, 0);
+
+    // Room for every byte of the file at once: what is never written to is never touched, and
+    // a long text is not copied each time it outgrows its room.
+    d.raw_.reserve(qsizetype(limit) + 2);
 
     int current = 0;
     int openRun = -1; // the list whose next entry the next line may be
@@ -942,11 +964,60 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
         return true;
     };
 
-    auto handle = [&](const char* p, qsizetype n) {
-        if (openRun >= 0 && extendRun(p, n))
+    // Places a line that is neither a section nor a list held whole in the current section.
+    auto place = [&](const Line& line) {
+        Section& s = d.sections_[size_t(current)];
+        // A line that is neither an entry nor a section (a blank line, a comment, anything else)
+        // matters only as bytes to write back: a run of them is one record, however many lines
+        // it holds, so that a file of empty lines costs no more than its bytes.
+        if (line.keyLength < 0 && !s.lines.empty()) {
+            Line& last = s.lines.back();
+            if (last.keyLength < 0 && last.run < 0 && last.chunk < 0 && last.emptyAfter == 0 &&
+                last.start + last.length + 2 == line.start) {
+                last.length = line.start + line.length - last.start;
+                return;
+            }
+        }
+        // A long section is given room at once for as many lines as the file may hold: room
+        // never used is never touched, and the lines are not moved again and again.
+        if (s.lines.size() == 1024)
+            s.lines.reserve(qsizetype(std::min<qint64>(limit / 8, qint64(1) << 24)));
+        if (line.equals >= 0)
+            s.lastKey = int(s.lines.size());
+        s.lines.push_back(line);
+    };
+    // A line longer than the buffer goes, piece by piece, straight to the end of raw_, where a
+    // line of the file is kept anyway: its bytes are copied once and held once.
+    // The bytes of a line not kept after all (a list's entry) leave raw_, and so does the room
+    // they took when that was large.
+    auto unkeep = [&](qsizetype n) {
+        d.raw_.chop(n);
+        if (d.raw_.capacity() > 2 * d.raw_.size() + kLargeFile)
+            d.raw_.squeeze();
+    };
+    // A line of the file; kept tells that its bytes are the last of raw_ already.
+    auto handleLine = [&](const char* p, qsizetype n, bool kept) {
+        if (openRun >= 0 && extendRun(p, n)) {
+            if (kept)
+                unkeep(n);
             return;
+        }
         closeRun();
-        Line line = d.keepLine(p, n);
+        Line line = d.shapeLine(p, n);
+        if (kept)
+            line.start -= qint32(n);
+        if (line.equals >= 0 && startRun(p, n, line)) {
+            if (kept)
+                unkeep(n);
+            return; // held as the list's values, not as bytes
+        }
+        if (!kept) {
+            // Room for the line and its end at once: a long line is copied once, not twice.
+            if (d.raw_.size() + n + 2 > d.raw_.capacity())
+                d.raw_.reserve(std::max(d.raw_.size() + n + 2, 2 * d.raw_.capacity()));
+            d.raw_.append(p, n);
+        }
+        d.raw_.append("\r\n", 2);
         if (line.equals == -2) {
             line.equals = -1;
             Section s;
@@ -955,18 +1026,35 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
             current = int(d.sections_.size()) - 1;
             return;
         }
-        if (line.equals >= 0 && startRun(p, n, line)) {
-            d.raw_.chop(line.length + 2); // held as the list's values instead
+        place(line);
+    };
+    auto handle = [&](const char* p, qsizetype n) {
+        if (spilled == 0) {
+            handleLine(p, n, false);
             return;
         }
+        d.raw_.append(p, n);
+        n += spilled;
+        spilled = 0;
+        handleLine(d.raw_.constData() + d.raw_.size() - n, n, true);
+    };
+    // Takes count empty lines at once, kept as a number: a file of nothing but line ends costs
+    // neither memory nor time for each.
+    auto emptyLines = [&](qsizetype count) {
+        closeRun();
         Section& s = d.sections_[size_t(current)];
-        // A long section is given room at once for as many lines as the file may hold: room
-        // never used is never touched, and the lines are not moved again and again.
-        if (s.lines.size() == 1024)
-            s.lines.reserve(qsizetype(std::min<qint64>(limit / 8, qint64(1) << 24)));
-        if (line.equals >= 0)
-            s.lastKey = int(s.lines.size());
-        s.lines.push_back(line);
+        if (!s.lines.empty()) {
+            Line& last = s.lines.back();
+            if (last.keyLength < 0 && last.run < 0 && last.chunk < 0) {
+                last.emptyAfter =
+                    qint32(std::min<qint64>(qint64(last.emptyAfter) + count, INT_MAX));
+                return;
+            }
+        }
+        Line line; // the first of them, with no bytes
+        line.start = qint32(d.raw_.size());
+        line.emptyAfter = qint32(std::min<qsizetype>(count - 1, INT_MAX));
+        place(line);
     };
 
     bool ok = true;
@@ -979,22 +1067,37 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
     while (ok) {
         const char* p = buffer.constData();
         for (;;) {
+            // Empty lines, as many as follow one another in the buffer.
+            qsizetype empty = 0;
+            while (spilled == 0 && at < have && (p[at] == '\n' || p[at] == '\r')) {
+                if (p[at] == '\r' && at + 1 == have && !end)
+                    break; // its "\n" may be in the next block
+                at += p[at] == '\r' && at + 1 < have && p[at + 1] == '\n' ? 2 : 1;
+                ++empty;
+            }
+            if (empty > 0) {
+                emptyLines(empty);
+                nl = -1;
+            }
+            const qsizetype from = std::max(at, clean);
             if (nl < at)
                 nl = [&] {
-                    const void* found = std::memchr(p + at, '\n', size_t(have - at));
+                    const void* found = std::memchr(p + from, '\n', size_t(have - from));
                     return found ? static_cast<const char*>(found) - p : have;
                 }();
-            const void* cr = std::memchr(p + at, '\r', size_t(nl - at));
+            const void* cr = std::memchr(p + from, '\r', size_t(nl - from));
             const qsizetype e = cr ? static_cast<const char*>(cr) - p : nl;
-            if (e == have || (p[e] == '\r' && e + 1 == have && !end))
-                break; // the line goes on, or its "\r" may be followed by "\n"
+            if (e == have || (p[e] == '\r' && e + 1 == have && !end)) {
+                clean = e; // the line goes on, or its "\r" may be followed by "\n"
+                break;
+            }
             handle(p + at, e - at);
             at = e + 1;
             if (p[e] == '\r' && at < have && p[at] == '\n')
                 ++at;
         }
         if (end) {
-            if (at < have)
+            if (at < have || spilled > 0)
                 handle(p + at, have - at);
             break;
         }
@@ -1131,8 +1234,19 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
     };
     if (utf8 && !put(kByteOrderMark.constData(), kByteOrderMark.size()))
         return false;
+    // Writes count empty lines, from a block of line ends.
+    auto putEmpty = [&](qsizetype count) {
+        static const QByteArray lineEnds = QByteArray("\r\n").repeated(2048);
+        while (count > 0) {
+            const qsizetype n = std::min<qsizetype>(count, lineEnds.size() / 2);
+            if (!put(lineEnds.constData(), 2 * n))
+                return false;
+            count -= n;
+        }
+        return true;
+    };
     QByteArray entry;
-    const bool ok = eachLine([&](const Line& line) {
+    auto putLine = [&](const Line& line) {
         if (line.run >= 0) {
             if (!endRun())
                 return false;
@@ -1171,6 +1285,9 @@ bool Document::write(const std::function<bool(const char* data, qsizetype size)>
             done = put(converted.constData(), converted.size());
         }
         return done && put("\r\n", 2);
+    };
+    const bool ok = eachLine([&](const Line& line) {
+        return putLine(line) && (line.emptyAfter == 0 || (endRun() && putEmpty(line.emptyAfter)));
     });
     return ok && endRun() && flush();
 }

@@ -72,7 +72,9 @@ public:
 
 private:
     // A line of the file (bytes of raw_) or one added or changed since (bytes in added_), or a
-    // list held whole (run >= 0).
+    // list held whole (run >= 0). Consecutive lines of the file that are neither entries nor
+    // sections are one record, their line ends CRLF within it, and the empty lines after them
+    // a count.
     struct Line {
         qint32 start = 0;
         qint32 length = 0;
@@ -81,6 +83,7 @@ private:
         qint32 keyStart = 0;   // the trimmed key, or section name, within the line
         qint32 keyLength = -1; // -1: neither an entry nor a section line
         qint32 equals = -1;    // the "=" of an entry line
+        qint32 emptyAfter = 0; // neither an entry nor a section: empty lines that follow it
         bool first = false;    // the first line of its section with this key: the one that counts
         bool asciiKey = true;  // the key's bytes are ASCII: they compare without decoding
         bool utf8 = false;     // an added line that code page 932 could not hold
@@ -154,6 +157,8 @@ private:
     void rebuildIndex();
     // Appends key.index=value in the encoding; false when code page 932 cannot hold the value.
     bool encodeRunEntry(const Run& run, qsizetype index, bool utf8, QByteArray& out) const;
+    // The shape of a line of the file that would be kept next in raw_.
+    Line shapeLine(const char* bytes, qsizetype length) const;
     // A line of the file, kept in raw_.
     Line keepLine(const char* bytes, qsizetype length);
 

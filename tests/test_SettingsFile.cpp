@@ -85,6 +85,8 @@ private:
     QString path_;
     TForm1* form = nullptr;
     QStringList errors;
+    QStringList questions;
+    bool answer = false; // to the next question
 
     // Writes the settings file; false when it cannot be written.
     bool put(const QByteArray& bytes) { return fixtures::writeFile(path_, bytes); }
@@ -113,9 +115,15 @@ private slots:
         dialogs().showError = [this](QWidget*, const QString&, const QString& message) {
             errors.append(message);
         };
+        dialogs().askYesNo = [this](QWidget*, const QString&, const QString& question) {
+            questions.append(question);
+            return answer;
+        };
     }
     void init() {
         errors.clear();
+        questions.clear();
+        answer = false;
         dir_ = new QTemporaryDir;
         QVERIFY(dir_->isValid());
         path_ = dir_->filePath(QStringLiteral("Mirelo.ini"));
@@ -438,7 +446,16 @@ private slots:
         QCOMPARE(errors.size(), 1);
     }
 
-    void failedCloseKeepsFileAndWindow() {
+    // After a failed save the user is asked whether to close without saving: No (the
+    // default) keeps the window, and the next close saves the whole file; Yes ends the program
+    // and leaves the file as it was.
+    void failedCloseAsksBeforeClosing_data() {
+        QTest::addColumn<bool>("closeWithoutSaving");
+        QTest::newRow("No: the window stays") << false;
+        QTest::newRow("Yes: closed, not saved") << true;
+    }
+    void failedCloseAsksBeforeClosing() {
+        QFETCH(bool, closeWithoutSaving);
         QVERIFY(put(defaultFile()));
         form->FormCreate(form);
         // The user enters a hundred addresses, each with Enter.
@@ -449,7 +466,7 @@ private slots:
         QCOMPARE(form->ComboBox4->count(), 100);
         const QString message = path_ + QStringLiteral(" に書き込めません");
         QString thrown;
-        bool closed = true;
+        bool closed = !closeWithoutSaving;
         {
             const FileSizeLimit limit(256); // as on a full disk
             try {
@@ -457,18 +474,77 @@ private slots:
             } catch (const EIniStoreError& e) {
                 thrown = QString::fromUtf8(e.what());
             }
+            answer = closeWithoutSaving;
             closed = form->close();
         }
         QCOMPARE(thrown, message);
         QCOMPARE(contents(), defaultFile());
-        QVERIFY(!closed);
+        QCOMPARE(closed, closeWithoutSaving);
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(message));
+        QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか?")});
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"Mirelo.ini"});
-        // The next attempt saves the whole file.
+        if (closeWithoutSaving)
+            return;
+        // The next attempt saves the whole file, and asks nothing.
         QVERIFY(form->close());
         QVERIFY(contents().contains("Url.Count=100\r\n"));
+        QCOMPARE(questions.size(), 1);
+    }
+
+    // The session's end saves as a close does, but never shows a box or waits for an answer:
+    // a save that fails leaves the file as it was.
+    void sessionEndSavesWithoutAsking_data() {
+        QTest::addColumn<bool>("saveFails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("save fails") << true;
+    }
+    void sessionEndSavesWithoutAsking() {
+        QFETCH(bool, saveFails);
+        QVERIFY(put(defaultFile()));
+        form->FormCreate(form);
+        for (int i = 0; i < 100; ++i) {
+            user::retype(form->ComboBox4, QStringLiteral("http://example.jp/%1").arg(i));
+            QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        }
+        {
+            const FileSizeLimit limit(saveFails ? 256 : RLIM_INFINITY);
+            form->saveForSessionEnd();
+        }
+        QVERIFY(errors.isEmpty());
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(contents().contains("Url.Count=100\r\n"), !saveFails);
+        if (saveFails)
+            QCOMPARE(contents(), defaultFile());
+    }
+
+    // A file larger than any settings file: the window starts with its defaults, says so once,
+    // and closes normally without touching the file.
+    void tooLargeFileStartsWithDefaultsAndIsLeftAlone() {
+        QVERIFY(put("[Propaty]\r\nRecTag=0\r\n"));
+        const qint64 size = qint64(600) * 1024 * 1024;
+        QVERIFY(QFile::resize(path_, size)); // sparse: no room is used
+        const QDateTime modified = QFileInfo(path_).lastModified();
+        // The next start, whose failure the error box reports, as the window's own start does.
+        delete form;
+        form = new TForm1;
+        form->IniStore1->setFileName(path_);
+        runHandler(form, [this] { form->FormCreate(form); });
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first(),
+                 path_ + QStringLiteral(" は大きすぎるため読み込めません。既定の設定で起動し、"
+                                        "このファイルには保存しません."));
+        QVERIFY(form->CheckBox8->isChecked()); // the design's, not the file's 0
+        user::retype(form->ComboBox4, QStringLiteral("http://example.jp/"));
+        QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        QVERIFY(form->close());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(QFileInfo(path_).size(), size);
+        QCOMPARE(QFileInfo(path_).lastModified(), modified);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Mirelo.ini"});
     }
 
     void fileBesideTheProgramWhateverTheWorkingDirectory() {

@@ -166,6 +166,10 @@ private slots:
     void unfitFallbackFolderIsRefused();
     void duplicateActs_data();
     void duplicateActs();
+    void failuresLogTheirReason_data();
+    void failuresLogTheirReason();
+    void unaskedCopySaysWhy_data();
+    void unaskedCopySaysWhy();
     void deadCopysMarkerDoesNotBlock_data();
     void deadCopysMarkerDoesNotBlock();
     void startingCopysMarkerIsRespected();
@@ -587,6 +591,8 @@ void TestSysCtrls::unfitFallbackFolderIsRefused() {
     // first, as it does when no marker can be made at all.
     TSingleInstance guard;
     guard.setUniqueName(name);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^no folder of this user's alone")));
     guard.Loaded();
     QVERIFY(!guard.IsDuplicate());
     QVERIFY(!guard.HoldsMarker());
@@ -604,6 +610,56 @@ void TestSysCtrls::unfitFallbackFolderIsRefused() {
         QVERIFY(!QFileInfo::exists(fallback));
     else if (S_ISDIR(before->st_mode))
         QVERIFY(QDir(fallback).entryList(everything).isEmpty());
+}
+
+// A first copy that cannot be marked or asked forward says why, with the path, in the log.
+void TestSysCtrls::failuresLogTheirReason_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a socket path too long")
+        << QStringLiteral("long")
+        << QStringLiteral(R"(^no socket "/.*\.sock" for further copies to ask this one forward: )"
+                          R"(the path is too long for a socket$)");
+    QTest::newRow("a marker name too long for a file")
+        << QStringLiteral("long name")
+        << QStringLiteral(R"(^the marker "/.*\.lock" cannot be made \(an error QLockFile does )"
+                          R"(not name, such as a name too long\): further copies will not be )"
+                          R"(stopped$)");
+}
+
+void TestSysCtrls::failuresLogTheirReason() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    if (kind == QLatin1String("long")) {
+        // A runtime folder fit for the marker, but too deep for a socket's address.
+        const QString deep = runtime_->filePath(QString(100, QLatin1Char('d')));
+        QVERIFY(QDir().mkdir(deep));
+        QVERIFY(setMode(deep, 0700));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    }
+    TSingleInstance guard;
+    guard.setUniqueName(kind == QLatin1String("long") ? name : QString(300, QLatin1Char('n')));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
+    guard.Loaded();
+    QVERIFY(!guard.IsDuplicate());
+    QCOMPARE(guard.HoldsMarker(), kind == QLatin1String("long"));
+}
+
+// A copy that cannot ask the first one forward learns why.
+void TestSysCtrls::unaskedCopySaysWhy_data() {
+    QTest::addColumn<QString>("uniqueName");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no copy listens")
+        << name << QStringLiteral("connect %1: No such file or directory");
+    QTest::newRow("no name") << QString() << QStringLiteral("no unique name");
+}
+
+void TestSysCtrls::unaskedCopySaysWhy() {
+    QFETCH(QString, uniqueName);
+    QFETCH(QString, reason);
+    QString why;
+    QVERIFY(!TSingleInstance::requestActivation(uniqueName, QByteArray(), 50, &why));
+    QCOMPARE(why, uniqueName.isEmpty() ? reason : reason.arg(TSingleInstance::serverPath(name)));
 }
 
 void TestSysCtrls::duplicateActs_data() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Digest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -8,42 +9,50 @@
 namespace inifile {
 
 void DigestBuilder::add(const char* p, qsizetype n) {
+    constexpr qsizetype kBlock = sizeof pending_;
     size_ += n;
-    // Bytes are taken eight at a time whatever the cut: a piece's head first completes the word
-    // the last piece began.
-    while (n > 0 && filled_ > 0) {
-        tail_ |= quint64(uchar(*p++)) << (8 * filled_);
-        --n;
-        if (++filled_ == 8) {
-            mix(tail_);
-            tail_ = 0;
-            filled_ = 0;
-        }
+    // Blocks are whole whatever the cut: a piece's head first completes the block the last
+    // piece began.
+    if (filled_ > 0) {
+        const qsizetype take = std::min<qsizetype>(n, kBlock - filled_);
+        std::memcpy(pending_ + filled_, p, size_t(take));
+        filled_ += int(take);
+        p += take;
+        n -= take;
+        if (filled_ < kBlock)
+            return;
+        mix(pending_);
+        filled_ = 0;
     }
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        mix(word);
-    }
-    for (; n > 0; --n) {
-        tail_ |= quint64(uchar(*p++)) << (8 * filled_);
-        ++filled_;
-    }
+    for (; n >= kBlock; p += kBlock, n -= kBlock)
+        mix(p);
+    std::memcpy(pending_, p, size_t(n));
+    filled_ = int(n);
 }
 
 Digest DigestBuilder::value() const {
-    quint64 h = h_;
-    h ^= (tail_ | (quint64(filled_) << 56)) * 0x9E3779B97F4A7C15ull;
-    h ^= quint64(size_);
+    DigestBuilder last = *this;
+    std::memset(last.pending_ + filled_, 0, sizeof pending_ - size_t(filled_));
+    last.mix(last.pending_);
+    quint64 h = quint64(size_);
+    for (quint64 lane : last.lanes_) {
+        h = (h ^ lane) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+    }
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
     return Digest{size_, h};
 }
 
-void DigestBuilder::mix(quint64 word) {
-    h_ = (h_ ^ word) * 0xFF51AFD7ED558CCDull;
-    h_ ^= h_ >> 29;
+void DigestBuilder::mix(const char* block) {
+    for (int i = 0; i < kLanes; ++i) {
+        quint64 word;
+        std::memcpy(&word, block + 8 * i, 8);
+        quint64& h = lanes_[i];
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
 }
 
 QByteArray Digest::toText() const {

@@ -27,11 +27,13 @@ public:
     Digest value() const;
 
 private:
-    void mix(quint64 word);
-    quint64 h_ = 0x243F6A8885A308D3ull;
-    quint64 tail_ = 0;
-    qint64 size_ = 0;
+    static constexpr int kLanes = 4; // words mixed side by side: the processor works on all four
+    void mix(const char* block);     // kLanes words
+    quint64 lanes_[kLanes] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                              0x082EFA98EC4E6C89ull};
+    char pending_[8 * kLanes] = {}; // the head of a block that the next piece completes
     int filled_ = 0;
+    qint64 size_ = 0;
 };
 
 // The digest of what fd holds from its offset to its end, read in blocks and never held whole;

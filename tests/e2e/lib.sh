@@ -620,3 +620,66 @@ click_control() {
     timeout 5 xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.1 \
         click --repeat "$repeat" --delay 80 1 || fail "click on [${args[*]}] at $x,$y"
 }
+
+# ---------------------------------------------------------------------------------------------
+# An ordinary user
+#
+# File modes mean nothing to root, so a case about them runs the program as an ordinary user:
+# nobody when the suite runs as root, else the suite's own user.
+
+# use_ordinary_user: sets user_uid and user_gid, and lets that user pass through the work folder.
+use_ordinary_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        command -v setpriv >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: no setpriv" >&2; exit 77; }
+        user_uid=$(id -u nobody) && user_gid=$(id -g nobody) || fail "no user nobody"
+        chmod 711 "$e2e_work"
+    else
+        user_uid=$(id -u)
+        user_gid=$(id -g)
+    fi
+}
+
+# as_user COMMAND...: runs COMMAND as the ordinary user, in place of the calling process.
+as_user() {
+    if [ "$(id -u)" -eq 0 ]; then
+        exec setpriv --reuid="$user_uid" --regid="$user_gid" --clear-groups -- "$@"
+    fi
+    exec "$@"
+}
+
+# user_dir NAME MODE: a folder of the ordinary user; prints its path.
+user_dir() {
+    local dir=$e2e_work/$1
+    mkdir -m "$2" "$dir" || fail "cannot make $dir"
+    if [ "$(id -u)" -eq 0 ]; then
+        chown "$user_uid:$user_gid" "$dir" || fail "cannot give $dir to the user"
+    fi
+    printf '%s\n' "$dir"
+}
+
+# start_program_as_user PROGRAM RUNTIME LOGNAME: starts PROGRAM as the ordinary user from a
+# folder of its own, so the settings file can only be found beside the program. Sets app_pid.
+start_program_as_user() {
+    local program=$1 runtime=$2 log=$3 home
+    home=$e2e_work/user-home
+    [ -d "$home" ] || home=$(user_dir user-home 755) || exit 1
+    (cd "$home" && as_user env HOME="$home" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$runtime" \
+        XDG_STATE_HOME="$home/.local/state" "$program") >"$e2e_work/$log.log" 2>&1 &
+    app_pid=$!
+    e2e_pids+=("$app_pid")
+}
+
+# expect_gone_within PID SECONDS WHAT: the process ends within SECONDS of now, measured to the
+# tenth of a second; sets exit_status.
+expect_gone_within() {
+    local start end
+    start=$(date +%s%N)
+    end=$((start + $2 * 1000000000))
+    while ! exited "$1"; do
+        (($(date +%s%N) <= end)) || fail "$3: process $1 still runs after $2 seconds"
+        sleep 0.05
+    done
+    e2e_log "ok: $3 ($((($(date +%s%N) - start) / 1000000)) ms)"
+    wait "$1"
+    exit_status=$?
+}

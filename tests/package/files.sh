@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # What the package installs, as the desktop and Debian's tools see it: its control fields, its
 # file list, the desktop entry and the AppStream metadata under their own validators, one id
-# naming them and the icon, icons of the sizes their folders claim, the manual page and a
-# copyright file that carries the licence of LICENSE.
+# naming them and the icon, icons of the sizes their folders claim, the manual pages (English, and
+# Japanese) as man shows them, without a troff warning, and a copyright file that carries the
+# licence of LICENSE.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 package=${1:?the Debian package to check}
 licence=${2:?the LICENSE file of the source}
 for tool in dpkg-deb dpkg-architecture objdump desktop-file-validate appstreamcli identify compare \
-    rsvg-convert; do
+    rsvg-convert man; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: missing $tool (run tools/build)" >&2; exit 77; }
 done
 [ -f "$package" ] || { echo "FAIL: no package at $package" >&2; exit 1; }
@@ -70,6 +71,7 @@ id=${desktop%.desktop}
 expected=$(
     printf '%s\n' usr/bin/mirelo "usr/share/applications/$id.desktop" \
         "usr/share/metainfo/$id.metainfo.xml" usr/share/man/man1/mirelo.1.gz \
+        usr/share/man/ja/man1/mirelo.1.gz \
         usr/share/doc/mirelo/copyright usr/share/doc/mirelo/changelog.gz \
         "usr/share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 32 48 64 128 256; do
@@ -101,6 +103,13 @@ domain=${homepage#https://}
 domain=${domain%%/*}
 expect_eq "the id: the home page's domain reversed" \
     "$(tr . '\n' <<<"$domain" | tac | paste -sd .)" "$id"
+# The developer as AppStream 1.0 (Debian 13) names it, <developer id=...><name>: its validator
+# reports the older <developer_name> as deprecated; Debian 12's passes both.
+expect_eq "the metadata's developer id" "$id" \
+    "$(sed -n 's|.*<developer id="\([^"]*\)">.*|\1|p' "$metainfo")"
+expect_eq "the metadata's developer name" "Mirelo Project" \
+    "$(sed -n '/<developer /,/<\/developer>/s|.*<name>\(.*\)</name>.*|\1|p' "$metainfo")"
+grep -q '<developer_name>' "$metainfo" && fail "the metadata names its developer the deprecated way"
 expect_eq "the metadata's launchable" "$id.desktop" \
     "$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")"
 
@@ -120,9 +129,33 @@ for size in 32 256; do
             "$root/usr/share/icons/hicolor/${size}x${size}/apps/$id.png" null: 2>&1)"
 done
 
-# The manual page.
+# The manual pages, as man finds and shows them from the package's folders: the English page in
+# an ASCII and in a UTF-8 locale, the Japanese one for a reader who asks for Japanese (in
+# C.UTF-8, which every system has, rather than ja_JP.UTF-8, which many lack).
 expect_eq "the manual page's title" ".TH MIRELO 1" \
     "$(gzip -dc "$root/usr/share/man/man1/mirelo.1.gz" | grep -o '^\.TH MIRELO 1')"
+expect_eq "the Japanese manual page's title" ".TH MIRELO 1" \
+    "$(gzip -dc "$root/usr/share/man/ja/man1/mirelo.1.gz" | grep -o '^\.TH MIRELO 1')"
+# show_page WHAT LOCALE [MAN OPTIONS]: the page as man shows it; fails on any troff warning.
+show_page() {
+    local what=$1 locale=$2
+    shift 2
+    LC_ALL=$locale MANPATH=$root/usr/share/man MANWIDTH=80 \
+        man --warnings "$@" mirelo >"$work/page" 2>"$work/warnings" ||
+        fail "$what: man fails: $(cat "$work/warnings")"
+    expect_eq "$what: troff warnings" "" "$(cat "$work/warnings")"
+}
+# shown TEXT: whether the page last shown holds TEXT, wherever its lines break.
+shown() { tr -s ' \n' '  ' <"$work/page" | grep -qF -- "$1"; }
+show_page "the English page in the C locale" C
+shown 'the button "to the clipboard" copies it' ||
+    fail "the English page in the C locale: no button caption it can show"
+show_page "the English page in a UTF-8 locale" C.UTF-8
+shown 'the button “クリップボードへ” (to the clipboard) copies it' ||
+    fail "the English page in a UTF-8 locale: not the button's own caption"
+show_page "the Japanese page" C.UTF-8 -L ja_JP.UTF-8
+shown 'mirelo - 掲示板への書き込みに使うHTMLタグを作る' ||
+    fail "the Japanese page: not its name line"
 
 # The copyright file: the licence of LICENSE, from its permission notice on, in Debian's form.
 copyright=$root/usr/share/doc/mirelo/copyright

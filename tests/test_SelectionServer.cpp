@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The clipboard keeper's serving side, against a private X server: a second client asks for the
+// The clipboard's selection server, against a private X server: a second client asks for the
 // text in each form, in pieces when it is large, and takes the clipboard away.
-#include <app/ClipboardKeeper.h>
+#include <x11/Atoms.h>
+#include <x11/SelectionServer.h>
+
+#include "XServer.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -27,11 +30,7 @@ namespace {
 constexpr int waitMs = 20000;
 
 xcb_atom_t atomOf(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    return x11::internAtom(c, name);
 }
 
 QByteArray nameOf(xcb_connection_t* c, xcb_atom_t atom) {
@@ -45,11 +44,7 @@ QByteArray nameOf(xcb_connection_t* c, xcb_atom_t atom) {
 }
 
 xcb_window_t ownerOf(xcb_connection_t* c, const char* selection) {
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomOf(c, selection)), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-    std::free(reply);
-    return owner;
+    return x11::selectionOwner(c, selection);
 }
 
 // The next event of a kind for a window, or nullptr after timeoutMs; others are dropped.
@@ -197,7 +192,7 @@ public:
     xcb_atom_t property = XCB_ATOM_NONE;
 };
 
-// The keeper's serve() on a thread and a connection of its own.
+// serve() on a thread and a connection of its own.
 class Keeper {
 public:
     Keeper(const QByteArray& display, const QByteArray& text, uint32_t formerOwner = 0,
@@ -209,7 +204,7 @@ public:
         takenResult_ = taken.get_future();
         end_ = std::async(std::launch::async,
                           [this, screen, formerOwner, stallMs, taken = std::move(taken)]() mutable {
-                              return clipboard::serve(
+                              return x11::serve(
                                   connection_, screen, text_, formerOwner,
                                   [&taken](bool done) { taken.set_value(done); }, stallMs);
                           });
@@ -232,7 +227,7 @@ public:
                takenResult_.get();
     }
     // How serve() ended, or nothing while it still runs after timeoutMs.
-    std::optional<clipboard::ServeEnd> endWithin(int timeoutMs) {
+    std::optional<x11::ServeEnd> endWithin(int timeoutMs) {
         if (end_.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
             return std::nullopt;
         return end_.get();
@@ -243,7 +238,7 @@ private:
     std::string text_;
     xcb_connection_t* connection_ = nullptr;
     std::future<bool> takenResult_;
-    std::future<clipboard::ServeEnd> end_;
+    std::future<x11::ServeEnd> end_;
 };
 
 QByteArray latin1Bytes(const QByteArray& utf8) {
@@ -269,29 +264,20 @@ QByteArray largeText(qsizetype n) {
 
 } // namespace
 
-class TestClipboardKeeper : public QObject {
+Q_DECLARE_METATYPE(x11::ServeEnd)
+
+class TestSelectionServer : public QObject {
     Q_OBJECT
 
-    QProcess xserver_;
+    fixtures::XServer xserver_;
     QByteArray display_;
     size_t maxRequestBytes_ = 0;
 
     bool startXServer() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
-            return false;
         // -maxbigreqsize 1 keeps the largest request at 4 MiB, so that texts in pieces stay small.
-        xserver_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-maxbigreqsize",
-                              "1", "-screen", "0", "64x64x24"});
-        if (!xserver_.waitForStarted(waitMs))
+        if (!xserver_.start({"-maxbigreqsize", "1"}, waitMs))
             return false;
-        QDeadlineTimer deadline(waitMs);
-        while (!xserver_.canReadLine() && !deadline.hasExpired())
-            xserver_.waitForReadyRead(100);
-        const QByteArray number = xserver_.readLine().trimmed();
-        if (number.isEmpty())
-            return false;
-        display_ = ":" + number;
+        display_ = xserver_.display();
         Client probe(display_);
         if (!probe.ok())
             return false;
@@ -305,10 +291,7 @@ private slots:
             QSKIP("no X server for the test (Xvfb is installed by tools/build)");
     }
 
-    void cleanupTestCase() {
-        xserver_.terminate();
-        xserver_.waitForFinished(waitMs);
-    }
+    void cleanupTestCase() { xserver_.stop(); }
 
     void init() {
         // Each case starts with nobody holding the clipboard.
@@ -471,7 +454,7 @@ private slots:
         QVERIFY(!keeper.endWithin(200));
         Client other(display_);
         other.takeClipboard();
-        QCOMPARE(keeper.endWithin(1000), std::optional(clipboard::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(1000), std::optional(x11::ServeEnd::Replaced));
         QCOMPARE(ownerOf(other.c, "CLIPBOARD"), other.window);
     }
 
@@ -496,7 +479,7 @@ private slots:
         QVERIFY(!keeper.endWithin(300));
         xcb_delete_property(client.c, client.window, client.property);
         xcb_flush(client.c);
-        QCOMPARE(keeper.endWithin(2000), std::optional(clipboard::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(2000), std::optional(x11::ServeEnd::Replaced));
     }
 
     // A requestor that goes away in the middle of a transfer, or stops reading, holds nothing
@@ -524,7 +507,7 @@ private slots:
 
         Client other(display_);
         other.takeClipboard();
-        QCOMPARE(keeper.endWithin(3000), std::optional(clipboard::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(3000), std::optional(x11::ServeEnd::Replaced));
     }
 
     void endsWhenTheServerConnectionBreaks() {
@@ -536,7 +519,7 @@ private slots:
         // The server drops the keeper's connection, as when the X server goes away.
         xcb_kill_client(other.c, owner);
         xcb_flush(other.c);
-        QCOMPARE(keeper.endWithin(2000), std::optional(clipboard::ServeEnd::Disconnected));
+        QCOMPARE(keeper.endWithin(2000), std::optional(x11::ServeEnd::Disconnected));
     }
 
     // The clipboard is taken only when nobody holds it, or still the window of the program that
@@ -560,9 +543,49 @@ private slots:
             Client reader(display_);
             QCOMPARE(reader.request("UTF8_STRING").data, QByteArray("<nobr>改行しない</nobr>"));
         } else {
-            QCOMPARE(keeper.endWithin(1000), std::optional(clipboard::ServeEnd::Refused));
+            QCOMPARE(keeper.endWithin(1000), std::optional(x11::ServeEnd::Refused));
             QCOMPARE(ownerOf(other.c, "CLIPBOARD"), other.window);
         }
+    }
+
+    // Where the clipboard cannot be taken, the reason is known by the time the outcome is told;
+    // there is none to tell when another program holds it.
+    void saysWhyItCannotTake_data() {
+        QTest::addColumn<bool>("ownServer");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QByteArray>("why");
+        QTest::addColumn<x11::ServeEnd>("end");
+        QTest::newRow("no X server")
+            << false << 0 << false << QByteArray("no connection to the X server (xcb error 1)")
+            << x11::ServeEnd::Disconnected;
+        QTest::newRow("no such screen")
+            << true << 5 << false << QByteArray("the X server has no screen 5")
+            << x11::ServeEnd::Refused;
+        QTest::newRow("another program's text")
+            << true << 0 << true << QByteArray() << x11::ServeEnd::Refused;
+    }
+
+    void saysWhyItCannotTake() {
+        QFETCH(bool, ownServer);
+        QFETCH(int, screen);
+        QFETCH(bool, held);
+        QFETCH(QByteArray, why);
+        QFETCH(x11::ServeEnd, end);
+        Client other(display_);
+        if (held)
+            other.takeClipboard();
+        // A display that no server serves: its connection is broken from the start.
+        xcb_connection_t* c = xcb_connect(ownServer ? display_.constData() : ":65000", nullptr);
+        std::string reason;
+        std::optional<std::string> toldWith;
+        const x11::ServeEnd ended = x11::serve(
+            c, screen, "<br>", 0, [&](bool taken) { toldWith = taken ? "taken" : reason; }, 10000,
+            &reason);
+        xcb_disconnect(c);
+        QCOMPARE(ended, end);
+        QVERIFY(toldWith);
+        QCOMPARE(QByteArray::fromStdString(*toldWith), why);
     }
 
     // A clipboard manager that is there when the keeper takes the clipboard gets the text, in
@@ -586,7 +609,7 @@ private slots:
         {
             Keeper keeper(display_, text);
             QVERIFY(keeper.taken());
-            QCOMPARE(keeper.endWithin(waitMs), std::optional(clipboard::ServeEnd::Replaced));
+            QCOMPARE(keeper.endWithin(waitMs), std::optional(x11::ServeEnd::Replaced));
         }
         QCOMPARE(ownerOf(client.c, "CLIPBOARD"), ownerOf(client.c, "CLIPBOARD_MANAGER"));
         const Client::Answer answer = client.request("UTF8_STRING");
@@ -599,5 +622,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestClipboardKeeper)
-#include "test_ClipboardKeeper.moc"
+QTEST_GUILESS_MAIN(TestSelectionServer)
+#include "test_SelectionServer.moc"

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// Built without X11: no platform keeps a copied text after the program.
+#include "ClipboardKeeper.h"
+
+bool ClipboardKeeper::keepsTexts() {
+    return false;
+}
+
+bool ClipboardKeeper::noteOwner(const QString&) {
+    return false;
+}
+
+void ClipboardKeeper::keepAfterExit() {}

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: MIT
+#include "Start.h"
+
+#include "About.h"
+
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace start {
+
+namespace {
+
+std::string value(const Environment& environment, const char* name) {
+    return environment(name).value_or(std::string());
+}
+
+const char* const helpEnglish =
+    "Usage: mirelo [--help | --version]\n"
+    "Builds HTML tags for bulletin-board posts in a small window that stays above\n"
+    "the others.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the program's name and version and exit\n"
+    "\n"
+    "Other arguments are ignored, except the standard options of Qt (such as\n"
+    "-platform). The settings are kept in Mirelo.ini: beside the program, or in the\n"
+    "user's configuration folder (~/.config) when the program is installed or cannot\n"
+    "write beside itself.\n"
+    "Home page: ";
+
+const char* const helpJapanese =
+    "使い方: mirelo [--help | --version]\n"
+    "掲示板への書き込みに使うHTMLタグを、ほかのウィンドウより手前に表示される\n"
+    "小さなウィンドウで作ります。\n"
+    "\n"
+    "  --help     このヘルプを表示して終了します\n"
+    "  --version  プログラムの名前とバージョンを表示して終了します\n"
+    "\n"
+    "ほかの引数は無視します。ただし、Qt の標準オプション (-platform など) は\n"
+    "使えます。\n"
+    "設定は Mirelo.ini に保存します。保存先はプログラムと同じフォルダーですが、\n"
+    "インストールしたプログラムや、そのフォルダーに書き込めないときは\n"
+    "ユーザーの設定フォルダー (~/.config) です。\n"
+    "ホームページ: ";
+
+// A platform of Qt's list that needs a display, and how to reach it.
+enum class Kind { X11, Wayland, Other };
+
+Kind kindOf(const std::string& platform) {
+    const std::string name = platform.substr(0, platform.find(':')); // "xcb:option" is xcb
+    if (name == "xcb")
+        return Kind::X11;
+    if (name.rfind("wayland", 0) == 0)
+        return Kind::Wayland;
+    return Kind::Other;
+}
+
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    for (;;) {
+        const auto to = list.find(';', from);
+        const std::string part = list.substr(from, to - from);
+        if (!part.empty())
+            parts.push_back(part);
+        if (to == std::string::npos)
+            return parts;
+        from = to + 1;
+    }
+}
+
+// The value of a Qt option given as "-name value" or "--name value", the last one winning.
+std::optional<std::string> option(const std::vector<std::string>& arguments, const char* name) {
+    std::optional<std::string> found;
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == std::string("-") + name || argument == std::string("--") + name)
+            found = arguments[++i];
+    }
+    return found;
+}
+
+} // namespace
+
+Environment processEnvironment() {
+    return [](const char* name) -> std::optional<std::string> {
+        if (const char* text = std::getenv(name))
+            return std::string(text);
+        return std::nullopt;
+    };
+}
+
+bool speaksJapanese(const Environment& environment) {
+    std::string locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = value(environment, name);
+        if (!locale.empty())
+            break;
+    }
+    if (locale.rfind("ja", 0) != 0)
+        return false;
+    const auto dot = locale.find('.');
+    if (dot == std::string::npos)
+        return true;
+    const QString codeset =
+        QString::fromStdString(locale.substr(dot + 1, locale.find('@') - dot - 1));
+    return codeset.compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0 ||
+           codeset.compare(QStringLiteral("utf8"), Qt::CaseInsensitive) == 0;
+}
+
+std::string helpText(bool japanese) {
+    return std::string(japanese ? helpJapanese : helpEnglish) + about::homePage.toStdString() +
+           "\n";
+}
+
+std::optional<int> answerInformationRequest(int argc, char* argv[], const char* version) {
+    for (int i = 1; i < argc; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0;
+        if (!help && std::strcmp(argv[i], "--version") != 0)
+            continue;
+        if (help)
+            std::fputs(helpText(speaksJapanese(processEnvironment())).c_str(), stdout);
+        else
+            std::printf("Mirelo %s\n", version);
+        // A full disk or a closed pipe is a failure, not a silent success.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            std::perror("mirelo: standard output");
+            return 1;
+        }
+        return 0;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> preferredPlatforms(const Environment& environment) {
+    if (!value(environment, "QT_QPA_PLATFORM").empty())
+        return std::nullopt;
+    const bool wayland = value(environment, "XDG_SESSION_TYPE") == "wayland" ||
+                         !value(environment, "WAYLAND_DISPLAY").empty();
+    if (!wayland)
+        return std::nullopt;
+    // Without DISPLAY there is no XWayland to go through.
+    if (value(environment, "DISPLAY").empty())
+        return std::string("wayland;xcb");
+    return std::string("xcb;wayland");
+}
+
+DisplayProbe systemProbe() {
+    DisplayProbe probe;
+    probe.x11 = x11DisplayOpens;
+    probe.wayland = [](const std::string& socketPath) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (socketPath.size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool opened =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return opened;
+    };
+    probe.waylandPlugin = [] {
+        // Where Qt looks for platform plugins: its own folder, and the folders the user adds.
+        QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                            QStringLiteral("/platforms")};
+        for (const QString& folder :
+             qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+            folders << folder + QStringLiteral("/platforms");
+        folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+        for (const QString& folder : folders)
+            if (!folder.isEmpty() &&
+                !QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
+                return true;
+        return false;
+    };
+    return probe;
+}
+
+std::string displayProblem(const std::vector<std::string>& arguments,
+                           const Environment& environment, const DisplayProbe& probe) {
+    // The list Qt tries, in the order it tries it: the command line's, the environment's, or its
+    // own default, xcb (where Qt itself picks Wayland, QT_QPA_PLATFORM is already set).
+    const std::optional<std::string> fromArguments = option(arguments, "platform");
+    const std::string fromEnvironment = value(environment, "QT_QPA_PLATFORM");
+    const bool chosen = fromArguments || !fromEnvironment.empty();
+    const std::vector<std::string> platforms = split(fromArguments ? *fromArguments
+                                                     : chosen      ? fromEnvironment
+                                                                   : std::string("xcb"));
+    if (platforms.empty())
+        return std::string();
+
+    const std::optional<std::string> displayArgument = option(arguments, "display");
+    const std::string display = displayArgument ? *displayArgument : value(environment, "DISPLAY");
+    const std::string waylandDisplay = value(environment, "WAYLAND_DISPLAY");
+    bool triesX11 = false;
+    bool triesWayland = false;
+    std::vector<std::string> failures;
+    for (const std::string& platform : platforms) {
+        switch (kindOf(platform)) {
+        case Kind::Other:
+            return std::string();
+        case Kind::X11:
+            if (triesX11)
+                break;
+            triesX11 = true;
+            if (display.empty()) {
+                failures.push_back("DISPLAY is not set");
+                break;
+            }
+            if (probe.x11(display))
+                return std::string();
+            failures.push_back("the X display \"" + display + "\" (" +
+                               (displayArgument ? "-display" : "DISPLAY") + ") cannot be opened");
+            break;
+        case Kind::Wayland: {
+            if (triesWayland)
+                break;
+            triesWayland = true;
+            if (!value(environment, "WAYLAND_SOCKET").empty()) // a connection handed over
+                return std::string();
+            // As the Wayland library finds its display: by name in the runtime folder.
+            const std::string name = waylandDisplay.empty() ? "wayland-0" : waylandDisplay;
+            const std::string runtime = value(environment, "XDG_RUNTIME_DIR");
+            const std::string path = name[0] == '/'    ? name
+                                     : runtime.empty() ? ""
+                                                       : runtime + "/" + name;
+            if (path.empty() || !probe.wayland(path)) {
+                failures.push_back(waylandDisplay.empty()
+                                       ? std::string("WAYLAND_DISPLAY is not set")
+                                       : "the Wayland display \"" + waylandDisplay +
+                                             "\" (WAYLAND_DISPLAY) cannot be opened");
+                break;
+            }
+            if (probe.waylandPlugin())
+                return std::string();
+            failures.push_back("Qt's Wayland platform plugin is not installed (qt6-wayland)");
+            break;
+        }
+        }
+    }
+
+    // Where the program chooses, setting WAYLAND_DISPLAY brings Wayland in too.
+    if (!chosen)
+        triesWayland = true;
+    std::string line = "mirelo: no display: ";
+    if (!chosen && display.empty() && waylandDisplay.empty())
+        line += "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else
+        for (std::size_t i = 0; i < failures.size(); ++i)
+            line += (i ? "; " : "") + failures[i];
+    line += "; set ";
+    if (triesX11)
+        line += "DISPLAY (and XAUTHORITY)";
+    if (triesX11 && triesWayland)
+        line += " or ";
+    if (triesWayland)
+        line += "WAYLAND_DISPLAY";
+    return line + " to a display of the desktop session";
+}
+
+} // namespace start

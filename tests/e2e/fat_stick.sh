@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The program carried on a FAT32 stick (an image through the user-space FAT driver, which sets no
+# mode and no owner): run after run as an ordinary user, each adding a tag to the history and
+# closing; the settings file holds every entry, in the order of the runs, and nothing else is
+# left beside it.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$@"
+use_ordinary_user
+for tool in fusefat mkfs.vfat fusermount; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
+done
+
+stick=$e2e_work/stick
+image=$e2e_work/stick.img
+mkdir -m 755 "$stick"
+mkfs.vfat -F 32 -C "$image" 40000 >"$e2e_work/mkfs.log" 2>&1 || fail "mkfs.vfat"
+if [ "$(id -u)" -eq 0 ]; then
+    fusefat -o rw+,allow_other "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 || fail "fusefat"
+else
+    # An ordinary user mounts it only where the system lets users use FUSE.
+    fusefat -o rw+ "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 ||
+        { echo "[$e2e_case] SKIP: this user cannot mount with FUSE" >&2; exit 77; }
+fi
+trap 'status=$?; fusermount -u "$stick" 2>/dev/null; (exit "$status"); e2e_cleanup' EXIT
+grep -q " $stick fuse" /proc/mounts || fail "the image is not mounted"
+# The program without its debugging information: the stick is small and slow.
+objcopy --strip-debug "$e2e_program" "$e2e_work/mirelo" && cp "$e2e_work/mirelo" "$stick/mirelo" ||
+    fail "cannot copy the program"
+ini=$stick/Mirelo.ini
+
+for run in 1 2 3; do
+    start_program_as_user "$stick/mirelo" "$(user_dir "runtime-$run" 700)" "run-$run" || exit 1
+    pid=$app_pid
+    wait_window "$pid"
+    # Size "$run" and bold on the font page, then the copy button.
+    keys Tab
+    for ((i = 0; i <= run; i++)); do keys Down; done
+    keys Tab Tab space
+    keys Tab Tab Tab Tab Tab space
+    expect_clipboard "run $run: the copied tag" "<font size=$run ><b>見本だよ♪</b></font>"
+    close_program "$pid"
+    expect_crlf "$ini"
+    expect_ini "$ini" Font UserTag.Count "$run"
+    for ((i = 0; i < run; i++)); do
+        expect_ini "$ini" Font "UserTag.$i" "<font size=$((i + 1)) ><b>見本だよ♪</b></font>"
+    done
+    expect_eq "run $run: the files on the stick" "Mirelo.ini mirelo" "$(ls -A "$stick" | xargs)"
+done
+e2e_log "passed"
