@@ -35,8 +35,8 @@ DialogSeams realDialogs() {
         box.exec();
     };
     d.askYesNo = [](QWidget* parent, const QString& title, const QString& question) {
-        QMessageBox box(QMessageBox::Question, title, question,
-                        QMessageBox::Yes | QMessageBox::No, parent);
+        QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No,
+                        parent);
         box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;

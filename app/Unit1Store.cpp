@@ -68,8 +68,8 @@ void TForm1::FormCreate(QObject*) {
     // file alone. Said once, here.
     if (IniStore1->FileTooLarge() && !isSecondCopy())
         throw std::runtime_error(
-            (IniStore1->FullPath() +
-             QStringLiteral(" は大きすぎるため読み込めません。既定の設定で起動し、このファイルには保存しません"))
+            (IniStore1->FullPath() + QStringLiteral(" は大きすぎるため読み込めません。既定の設定で"
+                                                    "起動し、このファイルには保存しません"))
                 .toStdString());
 }
 

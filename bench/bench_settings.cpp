@@ -8,6 +8,7 @@
 
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
+#include <settings/file/Digest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,8 +18,10 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <minIni.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +133,28 @@ void BM_Store_Close(benchmark::State& state) {
         saveSettings(store, v);
     }
     state.SetItemsProcessed(state.iterations() * 5 * n);
+}
+
+// What a save's check by content costs: the digest of the file's bytes, read in blocks, here of
+// the five-list file (to weigh against BM_Store_Close with one change).
+void BM_Store_ContentCheck(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const QString path = pathFor("store-check", n);
+    {
+        TIniStore store;
+        store.setFileName(path);
+        saveSettings(store, sample(n, 0));
+    }
+    const QByteArray name = QFile::encodeName(path);
+    for (auto _ : state) {
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const std::optional<inifile::Digest> digest = inifile::digestOf(fd);
+        ::close(fd);
+        if (!digest)
+            state.SkipWithError("the file could not be read");
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
 }
 
 // Odd files against the five-list file of 100,000 entries each: what a load costs per MB of the
@@ -396,6 +421,7 @@ BENCHMARK(BM_Store_Load)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_Store_ContentCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_LoadOddFile)
     ->DenseRange(0, 4)
     ->Iterations(3)

@@ -65,10 +65,10 @@ void describeSelf(int report) {
     sigset_t blocked;
     sigprocmask(SIG_SETMASK, nullptr, &blocked);
     add("usr1blocked", sigismember(&blocked, SIGUSR1) ? "yes" : "no");
-    struct sigaction term {};
+    struct sigaction term = {};
     sigaction(SIGTERM, nullptr, &term);
     add("term", term.sa_handler == SIG_DFL ? "default" : "other");
-    struct sigaction pipe {};
+    struct sigaction pipe = {};
     sigaction(SIGPIPE, nullptr, &pipe);
     add("pipe", pipe.sa_handler == SIG_IGN ? "ignored" : "other");
     x11::sendReport(report, facts);
@@ -112,9 +112,9 @@ private slots:
         sigaddset(&usr1, SIGUSR1);
         sigset_t before;
         sigprocmask(SIG_BLOCK, &usr1, &before);
-        struct sigaction handler {};
+        struct sigaction handler = {};
         handler.sa_handler = ignoreSignal;
-        struct sigaction formerTerm {};
+        struct sigaction formerTerm = {};
         sigaction(SIGTERM, &handler, &formerTerm);
 
         std::string reply;

@@ -105,13 +105,12 @@ constexpr quint32 kAuditArch = 0;
 bool onSystemCalls(std::initializer_list<long> calls, int error) {
     if (kAuditArch == 0)
         return false;
-    const quint32 action = error ? SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)
-                                 : SECCOMP_RET_KILL_PROCESS;
-    std::vector<sock_filter> code{
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    const quint32 action =
+        error ? SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA) : SECCOMP_RET_KILL_PROCESS;
+    std::vector<sock_filter> code{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+                                  BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kAuditArch, 1, 0),
+                                  BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                                  BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
     for (const long call : calls) {
         code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(call), 0, 1));
         code.push_back(BPF_STMT(BPF_RET | BPF_K, action));
@@ -962,6 +961,59 @@ private slots:
         at(store);
         QCOMPARE(store.ReadString("End", "Key", ""), QStringLiteral("found"));
         QCOMPARE(store.ReadString("S", "noise", "d"), QStringLiteral("d"));
+    }
+
+    // Lines of any length and any line ends read as they are and are written back whole, each
+    // ending in CRLF: lines longer than a read block, a CRLF cut between two blocks, runs of
+    // empty lines and of lines that are neither entries nor sections.
+    void linesOfAnyLengthReadBack_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("written");    // after K=2 is written in [S]
+        const qsizetype block = qsizetype(1) << 18; // a read block, give or take
+        const QByteArray filler(3 * block + 5, 'x');
+        const QByteArray value(3 * block + 7, 'v');
+        QTest::newRow("a line three blocks long before the section")
+            << filler + "\r\n[S]\r\nK=1\r\n"
+            << filler + "\r\n[S]\r\nK=2\r\n";
+        QTest::newRow("a list entry three blocks long")
+            << "[S]\r\nL.Count=1\r\nL.0=" + value + "\r\nK=1\r\n"
+            << "[S]\r\nL.Count=1\r\nL.0=" + value + "\r\nK=2\r\n";
+        for (const qsizetype cut : {block - 2, block - 1, block, block + 1}) {
+            const QByteArray head(cut, 'h');
+            QTest::addRow("CRLF at %lld", qlonglong(cut))
+                << head + "\r\n[S]\r\nK=1" << head + "\r\n[S]\r\nK=2\r\n";
+            QTest::addRow("lone CR at %lld", qlonglong(cut))
+                << head + "\r[S]\rK=1\r" << head + "\r\n[S]\r\nK=2\r\n";
+            // The empty line's CR at cut, its LF at cut + 1.
+            const QByteArray shorter(cut - 2, 'h');
+            QTest::addRow("an empty line's CRLF at %lld", qlonglong(cut))
+                << shorter + "\r\n\r\n[S]\r\nK=1" << shorter + "\r\n\r\n[S]\r\nK=2\r\n";
+        }
+        QTest::newRow("empty lines of every kind")
+            << QByteArray("\r\n\n\r\r\n[S]\r\n\r\r\nK=1\n\n\r\n;c\r\n\r\n")
+            << QByteArray("\r\n\r\n\r\n\r\n[S]\r\n\r\n\r\nK=2\r\n\r\n\r\n;c\r\n\r\n");
+        QTest::newRow("empty lines between comments")
+            << QByteArray("[S]\r\n;a\r\n\r\n;b\r\n\n\n;c\rK=1\r\n")
+            << QByteArray("[S]\r\n;a\r\n\r\n;b\r\n\r\n\r\n;c\r\nK=2\r\n");
+        QByteArray many;
+        for (int i = 0; i < 3 * block; ++i)
+            many += i % 3 == 0 ? "\r" : i % 3 == 1 ? "\n" : "\r\n";
+        QByteArray manyWritten;
+        for (int i = 0; i < 2 * block; ++i)
+            manyWritten += "\r\n";
+        QTest::newRow("empty lines over several blocks")
+            << "[S]\r\nK=1\r\n" + many + "[T]\r\nX=y"
+            << "[S]\r\nK=2\r\n" + manyWritten + "[T]\r\nX=y\r\n";
+    }
+    void linesOfAnyLengthReadBack() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, written);
+        put(file);
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadInteger("S", "K", 0), 1);
+        store.WriteInteger("S", "K", 2);
+        QCOMPARE(contents(), written);
     }
 
     // ---- updates and failures

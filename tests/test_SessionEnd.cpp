@@ -39,7 +39,7 @@ private slots:
 
     // Once the object is gone the signals have their default action again.
     void defaultsComeBack() {
-        { SessionEnd end; }
+        delete new SessionEnd;
         for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
             struct sigaction now = {};
             QCOMPARE(::sigaction(signal, nullptr, &now), 0);

@@ -97,6 +97,16 @@ private:
         form->FormClose(form, action);
         return action;
     }
+    // A start with the default file, then the user enters a hundred addresses, each with Enter.
+    void startWithAHundredAddresses() {
+        QVERIFY(put(defaultFile()));
+        form->FormCreate(form);
+        for (int i = 0; i < 100; ++i) {
+            user::retype(form->ComboBox4, QStringLiteral("http://example.jp/%1").arg(i));
+            QTest::keyClick(form->ComboBox4, Qt::Key_Return);
+        }
+        QCOMPARE(form->ComboBox4->count(), 100);
+    }
     // The next start of the program: a new window that loads the settings file.
     void restart() {
         delete form;
@@ -456,14 +466,7 @@ private slots:
     }
     void failedCloseAsksBeforeClosing() {
         QFETCH(bool, closeWithoutSaving);
-        QVERIFY(put(defaultFile()));
-        form->FormCreate(form);
-        // The user enters a hundred addresses, each with Enter.
-        for (int i = 0; i < 100; ++i) {
-            user::retype(form->ComboBox4, QStringLiteral("http://example.jp/%1").arg(i));
-            QTest::keyClick(form->ComboBox4, Qt::Key_Return);
-        }
-        QCOMPARE(form->ComboBox4->count(), 100);
+        startWithAHundredAddresses();
         const QString message = path_ + QStringLiteral(" に書き込めません");
         QString thrown;
         bool closed = !closeWithoutSaving;
@@ -502,12 +505,7 @@ private slots:
     }
     void sessionEndSavesWithoutAsking() {
         QFETCH(bool, saveFails);
-        QVERIFY(put(defaultFile()));
-        form->FormCreate(form);
-        for (int i = 0; i < 100; ++i) {
-            user::retype(form->ComboBox4, QStringLiteral("http://example.jp/%1").arg(i));
-            QTest::keyClick(form->ComboBox4, Qt::Key_Return);
-        }
+        startWithAHundredAddresses();
         {
             const FileSizeLimit limit(saveFails ? 256 : RLIM_INFINITY);
             form->saveForSessionEnd();

@@ -101,7 +101,7 @@ QStringList requestsOf(const QSignalSpy& spy) {
 
 // What lstat says of a path, or nothing when there is nothing there.
 std::optional<struct stat> lstatOf(const QString& path) {
-    struct stat info {};
+    struct stat info = {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return info;
@@ -298,7 +298,7 @@ void TestSysCtrls::firstCopyHoldsPrivateMarker() {
         QCOMPARE(QFileInfo(lockPath).absolutePath(), runtime_->path());
         QCOMPARE(QFileInfo(socketPath).absolutePath(), runtime_->path());
         QVERIFY(QFileInfo::exists(lockPath));
-        struct stat info {};
+        struct stat info = {};
         QCOMPARE(::stat(QFile::encodeName(socketPath).constData(), &info), 0);
         QVERIFY(S_ISSOCK(info.st_mode));
         QCOMPARE(info.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));

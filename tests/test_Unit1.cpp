@@ -174,6 +174,8 @@ private slots:
 
     void typicalRequest();
     void tickAndClear();
+    void clickAreas_data();
+    void clickAreas();
     void decorationCodes_data();
     void decorationCodes();
     void sizeChoice_data();
@@ -445,7 +447,7 @@ void TestUnit1::focusOrder() {
     QFETCH(int, page);
     QFETCH(QStringList, order);
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
     QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
@@ -692,6 +694,67 @@ void TestUnit1::tickAndClear() {
     QVERIFY(!form->Memo1->font().italic());
 }
 
+void TestUnit1::clickAreas_data() {
+    // The button by its name ("RadioGroup1.2": the radio group's item 2), its designed size (empty:
+    // as its group lays it out), and where in it the click lands.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("designed");
+    QTest::addColumn<QString>("where");
+    const auto add = [](const char* name, QSize designed) {
+        for (const char* where : {"right edge", "top right corner", "bottom right corner"})
+            QTest::addRow("%s, %s", name, where) << name << designed << where;
+    };
+    add("CheckBox1", QSize(49, 17));
+    add("CheckBox2", QSize(49, 17));
+    add("CheckBox3", QSize(49, 17));
+    add("CheckBox4", QSize(49, 17));
+    add("CheckBox5", QSize(57, 17));
+    add("CheckBox6", QSize(57, 17));
+    add("CheckBox7", QSize(57, 17));
+    add("CheckBox8", QSize(153, 17));
+    add("RadioButton1", QSize(81, 17));
+    add("RadioButton2", QSize(97, 17));
+    add("RadioGroup1.1", QSize());
+    add("RadioGroup1.2", QSize());
+}
+
+// Check boxes and radio buttons answer the mouse anywhere in their rectangle, past the end of
+// their caption too.
+void TestUnit1::clickAreas() {
+    QFETCH(QString, name);
+    QFETCH(QSize, designed);
+    QFETCH(QString, where);
+    QAbstractButton* button = nullptr;
+    if (name.startsWith(QStringLiteral("RadioGroup1.")))
+        button = form->RadioGroup1->item(name.section(QLatin1Char('.'), 1).toInt());
+    else
+        button = form->findChild<QAbstractButton*>(name);
+    QVERIFY(button);
+    QWidget* page = button;
+    while (page && page->parentWidget() && form->PageControl1->indexOf(page) < 0)
+        page = page->parentWidget();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::openPage(form->PageControl1, page));
+    if (!designed.isEmpty())
+        QCOMPARE(button->size(), designed);
+    // A radio button is clicked from cleared, so that the click has something to select.
+    if (qobject_cast<QRadioButton*>(button))
+        setRadioChecked(static_cast<QRadioButton*>(button), false);
+    const bool before = button->isChecked();
+
+    const QRect r = button->rect();
+    QPoint at(r.right(), r.center().y());
+    if (where == QLatin1String("top right corner"))
+        at = r.topRight();
+    else if (where == QLatin1String("bottom right corner"))
+        at = r.bottomRight();
+    QTest::mouseClick(button, Qt::LeftButton, {}, at);
+    QCOMPARE(button->isChecked(), !before);
+    if (button == form->CheckBox1)
+        QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b>見本だよ♪</b></font>"));
+}
+
 void TestUnit1::decorationCodes_data() {
     QTest::addColumn<int>("mask");
     QTest::addColumn<QString>("code");
@@ -751,7 +814,7 @@ void TestUnit1::sizeChoice() {
     QFETCH(int, index);
     QFETCH(bool, fromList);
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
     if (fromList) {
@@ -769,7 +832,7 @@ void TestUnit1::sizeChoice() {
 
 void TestUnit1::typedSizeIsIgnored() {
     form->show();
-    QApplication::setActiveWindow(form);
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->ComboBox1->setFocus();
     user::retype(form->ComboBox1, QStringLiteral("5"));

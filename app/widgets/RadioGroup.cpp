@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RadioGroup.h"
 
+#include "CheckButtons.h"
+
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,7 +35,8 @@ void TRadioGroup::setItems(const QStringList& items) {
     qDeleteAll(buttons_);
     buttons_.clear();
     for (const QString& text : items) {
-        auto* b = new QRadioButton(text, this);
+        // Each item answers the mouse across the whole row it takes.
+        auto* b = new TRadioButton(text, this);
         layout()->addWidget(b);
         buttons_.append(b);
     }

@@ -66,7 +66,8 @@ bool syncFolder(const QByteArray& folder) {
 }
 
 QString reasonFor(const QByteArray& path, int error) {
-    return QFile::decodeName(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    return QFile::decodeName(path) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace inifile

@@ -62,12 +62,14 @@ bool lacksModes(int error) {
 // rights than the old one had, so a mode refused leaves it no more open than before.
 bool keepModeAndGroup(int fd, const QByteArray& target, int mode, gid_t group, QString* reason) {
     if (::fchown(fd, uid_t(-1), group) != 0)
-        qCDebug(lcSettings) << "the group of" << target << "is not kept:" << reasonFor(target, errno);
+        qCDebug(lcSettings) << "the group of" << target
+                            << "is not kept:" << reasonFor(target, errno);
     if (::fchmod(fd, mode_t(mode)) == 0)
         return true;
     const int error = errno;
     if (lacksModes(error)) {
-        qCDebug(lcSettings) << "the mode of" << target << "is not kept:" << reasonFor(target, error);
+        qCDebug(lcSettings) << "the mode of" << target
+                            << "is not kept:" << reasonFor(target, error);
         return true;
     }
     *reason = reasonFor(target, error);
@@ -159,8 +161,8 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
 
 } // namespace
 
-std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode,
-                                  gid_t group, QString* reason) {
+std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode, gid_t group,
+                                  QString* reason) {
     removeLeftovers(folderOf(target), nameOf(target));
     Digest written;
     Outcome outcome = replaceOnce(target, text, mode, group, true, &written, reason);

@@ -16,7 +16,7 @@ namespace inifile {
 // Replaces target (a regular file or nothing; links already followed) by text. The old file's
 // mode and group (mode < 0: there is no old file) are kept where the file system keeps them.
 // Returns what was written, or nothing with the reason in *reason.
-std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode,
-                                  gid_t group, QString* reason);
+std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode, gid_t group,
+                                  QString* reason);
 
 } // namespace inifile

@@ -34,7 +34,7 @@ Opened openForReading(const QByteArray& path, qint64 limit) {
         return refuse(errno == ENOENT ? Found::Missing : Found::Unreadable, errno);
     // What was opened is what was looked at, still a regular file.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        const Found found = !S_ISREG(st.st_mode)   ? Found::NotAFile
+        const Found found = !S_ISREG(st.st_mode) ? Found::NotAFile
                             : st.st_size > limit ? Found::TooLarge
                                                  : Found::Unreadable;
         ::close(fd);

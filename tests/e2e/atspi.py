@@ -10,8 +10,9 @@ function runs this script.
 
 PID is the program's process. A CONTROL is an accessible name, matched exactly among the objects
 that are showing (on the current page), or an object path (/org/a11y/atspi/accessible/...).
---role ROLE keeps the matches of that role (as AT-SPI names it: "push button", "combo box"),
---index N picks the Nth match in tree order where several remain. A CONTROL is waited for up to
+--role ROLE keeps the matches of that role, named as pyatspi's role constants are, in lower case
+with blanks ("push button" for ROLE_PUSH_BUTTON, "combo box"): matched by the constant, since
+AT-SPI's own names differ between releases ("push button" became "button"). --index N picks the Nth match in tree order where several remain. A CONTROL is waited for up to
 ten seconds; a missing or ambiguous one ends the script with status 1 and a message.
 
 Commands:
@@ -40,7 +41,9 @@ from gi.repository import GLib
 
 PATH_PREFIX = "/org/a11y/atspi/accessible/"
 # Roles that only hold other controls: a page, a group box, a framed panel.
-CONTAINERS = {"filler", "panel", "frame"}
+CONTAINERS = {pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_FRAME}
+# Roles that tell nothing of what a control is.
+NO_ROLE = {pyatspi.ROLE_INVALID, pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_REDUNDANT_OBJECT}
 # Captions and texts of the controls hidden on purpose; none of them may reach a listener.
 HIDDEN_TEXTS = {"タグ作成", "色", "Memo2"}
 
@@ -78,7 +81,15 @@ def descendants(obj):
 
 
 def role(obj):
-    return obj.getRoleName()
+    return obj.getRole()
+
+
+def role_named(name):
+    """The role constant that NAME stands for: "push button" is pyatspi.ROLE_PUSH_BUTTON."""
+    constant = getattr(pyatspi, "ROLE_" + name.upper().replace(" ", "_"), None)
+    if constant is None:
+        raise Failure(f"no role named [{name}]")
+    return constant
 
 
 def showing(obj):
@@ -87,7 +98,7 @@ def showing(obj):
 
 
 def describe(obj):
-    text = f"{role(obj)} [{obj.name}]"
+    text = f"{obj.getRoleName()} [{obj.name}]"
     if obj.description:
         text += f" ({obj.description})"
     return text
@@ -95,6 +106,7 @@ def describe(obj):
 
 def find(app, control, role_name=None, index=None, seconds=10):
     """The one object that CONTROL names, waited for."""
+    wanted = None if role_name is None else role_named(role_name)
     end = time.monotonic() + seconds
     while True:
         if control.startswith(PATH_PREFIX):
@@ -103,7 +115,7 @@ def find(app, control, role_name=None, index=None, seconds=10):
             matches = [
                 o
                 for o in descendants(app)
-                if o.name == control and (role_name is None or role(o) == role_name) and showing(o)
+                if o.name == control and (wanted is None or role(o) == wanted) and showing(o)
             ]
         if index is not None and index < len(matches):
             return matches[index]
@@ -135,8 +147,8 @@ def do_action(obj, name):
 
 
 def text_of(obj):
-    if role(obj) == "combo box":
-        edits = [c for c in children(obj) if role(c) == "text"]
+    if role(obj) == pyatspi.ROLE_COMBO_BOX:
+        edits = [c for c in children(obj) if role(c) == pyatspi.ROLE_TEXT]
         if not edits:
             raise Failure(f"{describe(obj)} has no edit field")
         obj = edits[0]
@@ -145,7 +157,7 @@ def text_of(obj):
 
 
 def items_of(obj):
-    return [o.name for o in descendants(obj) if role(o) == "list item"]
+    return [o.name for o in descendants(obj) if role(o) == pyatspi.ROLE_LIST_ITEM]
 
 
 def press_keys(names):
@@ -161,7 +173,7 @@ def press_keys(names):
 
 
 def page_tabs(app):
-    tabs = [o for o in descendants(app) if role(o) == "page tab"]
+    tabs = [o for o in descendants(app) if role(o) == pyatspi.ROLE_PAGE_TAB]
     if not tabs:
         raise Failure("no page tabs")
     return tabs
@@ -171,7 +183,7 @@ def current_page(app, seconds=5):
     """The page that shows, of those the page control (a layered pane) holds."""
     end = time.monotonic() + seconds
     while True:
-        for pane in (o for o in descendants(app) if role(o) == "layered pane"):
+        for pane in (o for o in descendants(app) if role(o) == pyatspi.ROLE_LAYERED_PANE):
             pages = [p for p in children(pane) if showing(p)]
             if len(pages) == 1:
                 return pages[0]
@@ -184,7 +196,7 @@ def open_page(app, caption):
     """Opens a page by its tab; the row of tabs is named after the current one."""
     do_action(find(app, caption, "page tab"), "Press")
     end = time.monotonic() + 5
-    while [o.name for o in descendants(app) if role(o) == "page tab list"] != [caption]:
+    while [o.name for o in descendants(app) if role(o) == pyatspi.ROLE_PAGE_TAB_LIST] != [caption]:
         if time.monotonic() > end:
             raise Failure(f"the page [{caption}] does not open")
         time.sleep(0.1)
@@ -212,7 +224,7 @@ def walk(app):
             print(line)
             if not showing(obj):
                 faults.append(f"[{caption}] on the bus, yet not showing: {describe(obj)}")
-            if role(obj) in ("invalid", "unknown", "redundant object"):
+            if role(obj) in NO_ROLE:
                 faults.append(f"[{caption}] a control without a role: {describe(obj)}")
             if not obj.name.strip():
                 faults.append(f"[{caption}] a control without a name: {describe(obj)}")
@@ -220,7 +232,7 @@ def walk(app):
     for obj in descendants(app):
         if obj.name in HIDDEN_TEXTS:
             faults.append(f"a hidden control is on the bus: {describe(obj)}")
-        if role(obj) == "text" and "Text" in obj.get_interfaces():
+        if role(obj) == pyatspi.ROLE_TEXT and "Text" in obj.get_interfaces():
             if text_of(obj) in HIDDEN_TEXTS:
                 faults.append(f"a hidden field is on the bus: {describe(obj)}")
     # Back to the first page, as the program starts.
@@ -239,7 +251,7 @@ def listen(pid, path):
                 return
             source.clear_cache()  # states as they are now, not as first seen
             line = "\t".join(
-                [event.type, role(source), source.name, str(showing(source)),
+                [event.type, source.getRoleName(), source.name, str(showing(source)),
                  str(source.getIndexInParent())]
             )
         except Exception as error:  # the source may be gone by now

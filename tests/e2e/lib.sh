@@ -19,6 +19,7 @@ e2e_pids=()   # every process started here, in the order of starting
 e2e_xvfb=
 e2e_wm=
 e2e_xvfb_args=()  # a case may add options for its X server before e2e_begin
+e2e_shared=       # a folder that every user may read (see start_accessibility_bus)
 
 # ---------------------------------------------------------------------------------------------
 # Reporting
@@ -75,6 +76,7 @@ e2e_cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         stop_process "${pids[$i]}"
     done
+    [ -n "$e2e_shared" ] && rm -rf "$e2e_shared"
     if [ -n "$e2e_work" ]; then
         if [ "${E2E_KEEP:-0}" = 1 ]; then
             e2e_log "work folder kept: $e2e_work"
@@ -521,9 +523,10 @@ expect_crlf() {
 #     start_atspi_listener "$pid" "$e2e_work/events.txt"   # every event, until stopped
 #
 # A control is named by its accessible name, matched exactly among the objects showing on the
-# current page, or by its object path (/org/a11y/atspi/accessible/...). --role (AT-SPI's role
-# name: "push button", "combo box", "list item", "check box", "text") and --index N (the Nth
-# match, from 0, in tree order) settle names that several controls share.
+# current page, or by its object path (/org/a11y/atspi/accessible/...). --role (the name of a
+# pyatspi role constant, in lower case with blanks: "push button", "combo box", "list item",
+# "check box", "text") and --index N (the Nth match, from 0, in tree order) settle names that
+# several controls share.
 
 # A command that runs the buses and atspi.py as another user, who must own the buses' runtime
 # folder; it must be a program that runs the rest of its arguments (setpriv ... --), not a shell
@@ -543,6 +546,16 @@ start_accessibility_bus() {
     /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
         { echo "[$e2e_case] SKIP: no pyatspi (run tools/build)" >&2; exit 77; }
     [ -n "$runtime" ] || runtime=$(new_runtime_dir accessibility-runtime)
+    e2e_atspi_script=$e2e_dir/atspi.py
+    if ((${#e2e_atspi_as[@]})); then
+        # The other user may not reach the clone (say, in a home of mode 0700): it runs a copy in
+        # a folder of its own that everyone may read.
+        e2e_shared=$(mktemp -d "${TMPDIR:-/tmp}/mirelo-e2e-shared.XXXXXX") &&
+            chmod 755 "$e2e_shared" &&
+            install -m 644 "$e2e_dir/atspi.py" "$e2e_shared/atspi.py" ||
+            fail "cannot copy atspi.py for the other user"
+        e2e_atspi_script=$e2e_shared/atspi.py
+    fi
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
     (
         export XDG_RUNTIME_DIR=$runtime
@@ -570,13 +583,13 @@ bus_name_owned() {
 # atspi PID COMMAND [ARGUMENTS]: runs atspi.py (with Debian's Python, which has pyatspi) on the
 # program PID; its output is the command's.
 atspi() {
-    timeout 60 "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_dir/atspi.py" "$@"
+    timeout 60 "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_atspi_script" "$@"
 }
 
 # start_atspi_listener PID FILE: writes every accessibility event of the program PID to FILE (see
 # atspi.py's listen) from the background until stop_process "$atspi_listener"; sets atspi_listener.
 start_atspi_listener() {
-    (exec "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_dir/atspi.py" "$1" listen "$2") \
+    (exec "${e2e_atspi_as[@]}" /usr/bin/python3 "$e2e_atspi_script" "$1" listen "$2") \
         >>"$e2e_work/listener.log" 2>&1 &
     atspi_listener=$!
     e2e_pids+=("$atspi_listener")

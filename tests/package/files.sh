@@ -9,7 +9,8 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 package=${1:?the Debian package to check}
 licence=${2:?the LICENSE file of the source}
-for tool in dpkg-deb desktop-file-validate appstreamcli identify compare rsvg-convert man; do
+for tool in dpkg-deb dpkg-architecture objdump desktop-file-validate appstreamcli identify compare \
+    rsvg-convert man; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: missing $tool (run tools/build)" >&2; exit 77; }
 done
 [ -f "$package" ] || { echo "FAIL: no package at $package" >&2; exit 1; }
@@ -43,9 +44,21 @@ expect_eq "Architecture" "$(dpkg --print-architecture)" "$arch"
 expect_eq "Section" utils "$(field Section)"
 expect_eq "Recommends" "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" \
     "$(field Recommends)"
+# Depends names, for every shared library the program links, the package that ships that library
+# here (whatever this release calls it: libqt6core6 or libqt6core6t64), and the platform plugins.
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6core6 libc6 qt6-qpa-plugins; do
-    [[ ", $depends," =~ [,\ ]$needed[\ ,] ]] || fail "Depends lacks $needed: [$depends]"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+needed=(qt6-qpa-plugins)
+for soname in $(objdump -p "$root/usr/bin/mirelo" | awk '$1 == "NEEDED" { print $2 }'); do
+    owner=$(dpkg-query -S "*/$multiarch/$soname" 2>/dev/null | grep -v '^diversion' | head -n1)
+    [ -n "$owner" ] || { fail "no installed package ships $soname"; continue; }
+    needed+=("${owner%%[:,]*}")
+done
+((${#needed[@]} > 1)) || fail "the program links no shared library"
+# The names in Depends, alternatives included, without their versions.
+named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
+for dependency in "${needed[@]}"; do
+    grep -qxF -- "$dependency" <<<"$named" || fail "Depends lacks $dependency: [$depends]"
 done
 printf 'ok: Depends: %s\n' "$depends"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
