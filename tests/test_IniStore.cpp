@@ -41,11 +41,16 @@ constexpr uid_t kNobody = 65534;
 // Runs body in a child process as an ordinary user: as root, the child first drops to nobody
 // (root ignores file modes). Returns body's result, or -1 when the child could not drop, or
 // 200 + the signal when it died of one.
+// As root, a child becomes nobody; false when it cannot.
+bool becomeOrdinaryUser() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+}
+
 int inChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (!becomeOrdinaryUser())
             ::_exit(255);
         int code = 250;
         try {
@@ -62,6 +67,24 @@ int inChild(const std::function<int()>& body) {
         return 200 + WTERMSIG(status);
     const int code = WEXITSTATUS(status);
     return code == 255 ? -1 : code;
+}
+
+// Runs body as an ordinary user in a child, as inChild does, and kills it with SIGKILL after a
+// random pause of fromMs to toMs; true when the kill ended it.
+bool killedAfterAWhile(int fromMs, int toMs, const std::function<void()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!becomeOrdinaryUser())
+            ::_exit(1);
+        body();
+        ::_exit(0);
+    }
+    if (pid < 0)
+        return false;
+    QTest::qSleep(QRandomGenerator::global()->bounded(fromMs, toMs));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status);
 }
 
 // A folder the child's user owns (nobody's when the test runs as root), inside dir.
@@ -1297,22 +1320,12 @@ private slots:
         int kills = 0;
         int leftovers = 0;
         for (int round = 0; round < 40; ++round) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                                         ::setuid(kNobody) != 0))
-                    ::_exit(1);
+            QVERIFY(killedAfterAWhile(5, 80, [&] {
                 TIniStore store;
                 store.setFileName(path);
                 for (int k = 0;; ++k)
                     store.WriteStrings("S", "L", k % 2 ? a : b);
-            }
-            QVERIFY(pid > 0);
-            QTest::qSleep(QRandomGenerator::global()->bounded(5, 80));
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
-            QVERIFY(WIFSIGNALED(status));
+            }));
             ++kills;
             const QByteArray now = fixtures::readFile(path);
             QVERIFY2(now == fileA || now == fileB, "the file is not whole");
@@ -1485,22 +1498,12 @@ private slots:
         int torn = 0;
         int finished = 0;
         for (int round = 0; round < 40; ++round) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                                         ::setuid(kNobody) != 0))
-                    ::_exit(1);
+            QVERIFY(killedAfterAWhile(20, 600, [&] {
                 TIniStore store;
                 store.setFileName(path);
                 for (int k = 0;; ++k)
                     save(store, k % 2 ? a : b);
-            }
-            QVERIFY(pid > 0);
-            QTest::qSleep(QRandomGenerator::global()->bounded(20, 600));
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
-            QVERIFY(WIFSIGNALED(status));
+            }));
             const QByteArray left = fixtures::readFile(path);
             const bool whole = left == fileA || left == fileB;
             torn += whole ? 0 : 1;

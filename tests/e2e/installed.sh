@@ -18,32 +18,7 @@ for tool in dpkg-deb setpriv; do
     command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: missing $tool" >&2; exit 77; }
 done
 
-if [ "$(id -u)" -eq 0 ]; then
-    user_uid=$(id -u nobody) && user_gid=$(id -g nobody) || fail "no user nobody"
-    # The user's own folders lie in the work folder, which it may pass through.
-    chmod 711 "$e2e_work"
-else
-    user_uid=$(id -u)
-    user_gid=$(id -g)
-fi
-
-# as_user COMMAND...: runs COMMAND as the ordinary user, in place of the calling process.
-as_user() {
-    if [ "$(id -u)" -eq 0 ]; then
-        exec setpriv --reuid="$user_uid" --regid="$user_gid" --clear-groups -- "$@"
-    fi
-    exec "$@"
-}
-
-# user_dir NAME MODE: a folder of the ordinary user; prints its path.
-user_dir() {
-    local dir=$e2e_work/$1
-    mkdir -m "$2" "$dir" || fail "cannot make $dir"
-    if [ "$(id -u)" -eq 0 ]; then
-        chown "$user_uid:$user_gid" "$dir" || fail "cannot give $dir to the user"
-    fi
-    printf '%s\n' "$dir"
-}
+use_ordinary_user
 
 root=$e2e_work/root
 dpkg-deb -x "$package" "$root" || fail "dpkg-deb -x $package"
