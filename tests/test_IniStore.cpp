@@ -1347,18 +1347,23 @@ private slots:
     }
 
     // File systems without Unix modes or owners (FAT, exFAT, NTFS, network shares) refuse the old
-    // file's mode and group in several ways. The text is saved all the same, save after save; only
-    // a failure to write it fails the save, and leaves the old text.
-    void modesRefusedByTheFileSystem_data() {
+    // file's mode and group in several ways, and some user-space FAT drivers refuse to rename a
+    // file over another. The text is saved all the same, save after save; only a failure to write
+    // it fails the save, and leaves the old text. Nothing is left beside the file either way.
+    void refusedByTheFileSystem_data() {
+        QTest::addColumn<bool>("renames");
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("EPERM") << EPERM << true;
-        QTest::newRow("ENOSYS, as the user-space FAT driver") << ENOSYS << true;
-        QTest::newRow("EOPNOTSUPP") << EOPNOTSUPP << true;
-        QTest::newRow("EINVAL") << EINVAL << true;
-        QTest::newRow("EIO, a failing disk") << EIO << false;
+        QTest::newRow("modes: EPERM") << false << EPERM << true;
+        QTest::newRow("modes: ENOSYS, as the user-space FAT driver") << false << ENOSYS << true;
+        QTest::newRow("modes: EOPNOTSUPP") << false << EOPNOTSUPP << true;
+        QTest::newRow("modes: EINVAL") << false << EINVAL << true;
+        QTest::newRow("modes: EIO, a failing disk") << false << EIO << false;
+        QTest::newRow("rename over a file: EEXIST, as a FAT driver") << true << EEXIST << true;
+        QTest::newRow("rename over a file: EIO, a failing disk") << true << EIO << false;
     }
-    void modesRefusedByTheFileSystem() {
+    void refusedByTheFileSystem() {
+        QFETCH(bool, renames);
         QFETCH(int, error);
         QFETCH(bool, saved);
         const QString folder = childFolder(*dir_);
@@ -1366,10 +1371,16 @@ private slots:
             QSKIP("cannot give a folder to the user nobody");
         const QString path = folder + QStringLiteral("/Mirelo.ini");
         const int code = inChild([&] {
-            if (!onSystemCalls({SYS_fchmod, SYS_fchown}, error))
-                return 9;
             QStringList entries;
             for (int run = 0; run < 4; ++run) {
+                // From the second save on, when there is an old file to keep the mode of or to
+                // rename over.
+                if (run == 1 &&
+                    !onSystemCalls(renames ? std::initializer_list<long>{SYS_rename, SYS_renameat,
+                                                                         SYS_renameat2}
+                                           : std::initializer_list<long>{SYS_fchmod, SYS_fchown},
+                                   error))
+                    return 9;
                 const QByteArray before = fixtures::readFile(path);
                 TIniStore store;
                 store.setFileName(path);
@@ -1384,7 +1395,6 @@ private slots:
                 } catch (const EIniStoreError&) {
                     threw = true;
                 }
-                // The first save makes the file: there is no old mode to keep.
                 if (threw != (run > 0 && !saved))
                     return 20 + run;
                 if (threw) {
@@ -1402,6 +1412,7 @@ private slots:
         if (code == 9)
             QSKIP("the system takes no system-call filter");
         QCOMPARE(code, 0);
+        QCOMPARE(recoveryFiles(*stateDir_), QStringList());
     }
 
     // A save in place killed at two moments: before it touched the file, and after it wrote the
@@ -1411,12 +1422,19 @@ private slots:
     void interruptedInPlaceSaveIsFinished_data() {
         QTest::addColumn<long>("call");
         QTest::addColumn<bool>("torn");
-        QTest::newRow("killed before the file is touched") << long(SYS_pwrite64) << false;
-        QTest::newRow("killed before the file is cut to length") << long(SYS_ftruncate) << true;
+        QTest::addColumn<bool>("renamesRefused");
+        QTest::newRow("killed before the file is touched") << long(SYS_pwrite64) << false << false;
+        QTest::newRow("killed before the file is cut to length")
+            << long(SYS_ftruncate) << true << false;
+        // Then started where the folder may be written but the file system will not rename a
+        // file over another: the save is finished in place all the same.
+        QTest::newRow("cut short, finished where renames over a file are refused")
+            << long(SYS_ftruncate) << true << true;
     }
     void interruptedInPlaceSaveIsFinished() {
         QFETCH(long, call);
         QFETCH(bool, torn);
+        QFETCH(bool, renamesRefused);
         const QString folder = childFolder(*dir_);
         if (folder.isEmpty())
             QSKIP("cannot give a folder to the user nobody");
@@ -1448,6 +1466,10 @@ private slots:
             QCOMPARE(left, old);
         QCOMPARE(recoveryFiles(*stateDir_).size(), 1);
         const int started = inChild([&] {
+            if (renamesRefused &&
+                (::chmod(QFile::encodeName(folder).constData(), 0755) != 0 ||
+                 !onSystemCalls({SYS_rename, SYS_renameat, SYS_renameat2}, EEXIST)))
+                return 9;
             TIniStore store;
             store.setFileName(path);
             return store.ReadString("S", "K", "") == (torn ? "new" : QString(200, u'o')) ? 0 : 1;

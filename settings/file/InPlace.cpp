@@ -326,12 +326,16 @@ void finishInterruptedSave(const QByteArray& target) {
     }
     QString reason;
     bool done = false;
+    bool inPlace = true;
     struct stat info;
     if (::stat(target.constData(), &info) == 0 && mayAccess(folderOf(target), W_OK | X_OK)) {
+        bool overwriteRefused = false;
         done = replaceFile(target, textOfCopy(fd, *copy), int(info.st_mode & 07777), info.st_gid,
-                           &reason)
+                           &reason, &overwriteRefused)
                    .has_value();
-    } else {
+        inPlace = overwriteRefused;
+    }
+    if (inPlace) {
         const int out = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         done = out >= 0 && writeOver(out, target, textOfCopy(fd, *copy), copy->fresh, &reason);
         if (out < 0)

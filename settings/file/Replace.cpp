@@ -76,7 +76,7 @@ bool keepModeAndGroup(int fd, const QByteArray& target, int mode, gid_t group, Q
     return false;
 }
 
-enum class Outcome { Done, Failed, NoUnnamed };
+enum class Outcome { Done, Failed, NoUnnamed, OverwriteRefused };
 
 // One attempt: unnamed (O_TMPFILE) or named from the start.
 Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t group, bool unnamed,
@@ -139,7 +139,9 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
             return Outcome::NoUnnamed; // no way to name it here (no /proc): a named file, then
         }
     }
+    bool overwriteRefused = false;
     if (ok && ::rename(temp.constData(), target.constData()) != 0) {
+        overwriteRefused = errno == EEXIST && mode >= 0;
         *reason = reasonFor(target, errno);
         ok = false;
     }
@@ -150,7 +152,7 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
         ok = false;
     }
     if (!ok)
-        return Outcome::Failed;
+        return overwriteRefused ? Outcome::OverwriteRefused : Outcome::Failed;
     // The new text is whole either way; this makes the rename itself durable.
     if (!syncFolder(folder))
         qCWarning(lcSettings) << "the folder of a saved file is not synced:"
@@ -162,12 +164,13 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
 } // namespace
 
 std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode, gid_t group,
-                                  QString* reason) {
+                                  QString* reason, bool* overwriteRefused) {
     removeLeftovers(folderOf(target), nameOf(target));
     Digest written;
     Outcome outcome = replaceOnce(target, text, mode, group, true, &written, reason);
     if (outcome == Outcome::NoUnnamed)
         outcome = replaceOnce(target, text, mode, group, false, &written, reason);
+    *overwriteRefused = outcome == Outcome::OverwriteRefused;
     if (outcome != Outcome::Done)
         return std::nullopt;
     return written;

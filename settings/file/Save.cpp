@@ -2,6 +2,7 @@
 #include "Save.h"
 
 #include "InPlace.h"
+#include "Log.h"
 #include "Replace.h"
 
 #include <cerrno>
@@ -50,9 +51,10 @@ std::optional<Digest> saveText(const QByteArray& path, const Text& text, const D
                                QString* reason) {
     const QByteArray target = followLinks(path);
     struct stat st;
+    bool overwriteRefused = false;
     if (::stat(target.constData(), &st) != 0) {
         if (errno == ENOENT)
-            return replaceFile(target, text, -1, gid_t(-1), reason);
+            return replaceFile(target, text, -1, gid_t(-1), reason, &overwriteRefused);
         *reason = reasonFor(target, errno);
         return std::nullopt;
     }
@@ -64,8 +66,14 @@ std::optional<Digest> saveText(const QByteArray& path, const Text& text, const D
         *reason = reasonFor(target, EACCES);
         return std::nullopt;
     }
-    if (mayAccess(folderOf(target), W_OK | X_OK))
-        return replaceFile(target, text, int(st.st_mode & 07777), st.st_gid, reason);
+    if (mayAccess(folderOf(target), W_OK | X_OK)) {
+        std::optional<Digest> written = replaceFile(target, text, int(st.st_mode & 07777),
+                                                    st.st_gid, reason, &overwriteRefused);
+        if (written || !overwriteRefused)
+            return written;
+        // The old file is untouched, and the file system keeps its name: written over instead.
+        qCDebug(lcSettings) << "no rename over" << target << "here:" << *reason;
+    }
     return rewriteInPlace(target, text, old, reason);
 }
 

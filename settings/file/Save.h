@@ -30,10 +30,11 @@ struct Opened {
 Opened openForReading(const QByteArray& path, qint64 limit);
 
 // Saves text at path (through any links) by what stands there: a regular file is replaced in one
-// step when its folder may be written, else written over in place with a recovery copy (old: what
-// it holds now); nothing there: the file is made; a file the user may not write, one with no write
-// bit at all (made read-only on purpose, so even for root), or anything that is not a file: left
-// as it is, and the save fails. Returns what the file holds now, or nothing with *reason.
+// step when its folder may be written, else (or where the file system will not rename over it)
+// written over in place with a recovery copy (old: what it holds now); nothing there: the file is
+// made; a file the user may not write, one with no write bit at all (made read-only on purpose, so
+// even for root), or anything that is not a file: left as it is, and the save fails. Returns what
+// the file holds now, or nothing with *reason.
 std::optional<Digest> saveText(const QByteArray& path, const Text& text, const Digest& old,
                                QString* reason);
 
