@@ -19,9 +19,10 @@ truncate -s 64M "$image"
 mkfs.exfat "$image" >"$e2e_work/mkfs.log" 2>&1 || fail "mkfs.exfat"
 loop=$(losetup -f --show "$image" 2>"$e2e_work/losetup.log") ||
     { echo "[$e2e_case] SKIP: no loop device here" >&2; exit 77; }
-trap 'status=$?; umount "$disk" 2>/dev/null; losetup -d "$loop"; (exit "$status"); e2e_cleanup' EXIT
+e2e_loops+=("$loop")
 mount.exfat-fuse -o "uid=$user_uid,gid=$user_gid" "$loop" "$disk" >"$e2e_work/exfat.log" 2>&1 ||
     fail "mount.exfat-fuse"
+e2e_mounts+=("$disk")
 cp "$e2e_program" "$disk/mirelo" || fail "cannot copy the program"
 ini=$disk/Mirelo.ini
 printf '[Link]\r\nUrl.Count=1\r\nUrl.0=http://example.jp/\r\n[Note]\r\nWho=aaaa\r\n' >"$ini"

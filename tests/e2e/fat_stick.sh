@@ -7,12 +7,10 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 use_ordinary_user
-for tool in fusefat mkfs.vfat; do
+# FUSE 3 names its unmounter fusermount3; only some releases add the old name beside it.
+for tool in fusefat mkfs.vfat fusermount3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
 done
-# FUSE 3 names its unmounter fusermount3; only some releases add the old name beside it.
-fusermount=$(command -v fusermount3 || command -v fusermount) ||
-    { echo "[$e2e_case] SKIP: no fusermount3 (run tools/build)" >&2; exit 77; }
 
 stick=$e2e_work/stick
 image=$e2e_work/stick.img
@@ -25,7 +23,7 @@ else
     fusefat -o rw+ "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 ||
         { echo "[$e2e_case] SKIP: this user cannot mount with FUSE" >&2; exit 77; }
 fi
-trap 'status=$?; "$fusermount" -u "$stick" 2>/dev/null; (exit "$status"); e2e_cleanup' EXIT
+e2e_mounts+=("$stick")
 grep -q " $stick fuse" /proc/mounts || fail "the image is not mounted"
 # The program without its debugging information: the stick is small and slow.
 objcopy --strip-debug "$e2e_program" "$e2e_work/mirelo" && cp "$e2e_work/mirelo" "$stick/mirelo" ||

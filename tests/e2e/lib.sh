@@ -20,6 +20,8 @@ e2e_xvfb=
 e2e_wm=
 e2e_xvfb_args=()  # a case may add options for its X server before e2e_begin
 e2e_shared=       # a folder that every user may read (see start_accessibility_bus)
+e2e_mounts=()     # disks the case mounted, unmounted at its end (see unmount_case_disk)
+e2e_loops=()      # loop devices the case set up, detached after the unmounts
 
 # ---------------------------------------------------------------------------------------------
 # Reporting
@@ -68,6 +70,19 @@ stop_process() {
     return 0
 }
 
+# unmount_case_disk DIR: unmounts a disk the case mounted at DIR. What still runs from it (a
+# keeper of the clipboard, which ends with the X server) is given 3 s; then the disk is detached
+# lazily, so that no mount outlives the case.
+unmount_case_disk() {
+    local dir=$1
+    for _ in $(seq 30); do
+        grep -q " $dir fuse" /proc/mounts || return 0
+        { umount "$dir" || fusermount3 -u "$dir" || fusermount -u "$dir"; } 2>/dev/null && return 0
+        sleep 0.1
+    done
+    { umount -l "$dir" || fusermount3 -uz "$dir" || fusermount -uz "$dir"; } 2>/dev/null
+}
+
 e2e_cleanup() {
     local status=$?
     trap - EXIT INT TERM
@@ -76,6 +91,8 @@ e2e_cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         stop_process "${pids[$i]}"
     done
+    for i in "${e2e_mounts[@]}"; do unmount_case_disk "$i"; done
+    for i in "${e2e_loops[@]}"; do losetup -d "$i" 2>/dev/null; done
     [ -n "$e2e_shared" ] && rm -rf "$e2e_shared"
     if [ -n "$e2e_work" ]; then
         if [ "${E2E_KEEP:-0}" = 1 ]; then
