@@ -42,8 +42,7 @@ expect_eq "Package" mirelo "$(field Package)"
 expect_eq "the file's name" "mirelo_${version}_${arch}.deb" "$(basename "$package")"
 expect_eq "Architecture" "$(dpkg --print-architecture)" "$arch"
 expect_eq "Section" utils "$(field Section)"
-expect_eq "Recommends" "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" \
-    "$(field Recommends)"
+expect_eq "Recommends" "qt6-translations-l10n, qt6-wayland" "$(field Recommends)"
 # Depends names, for every shared library the program links, the package that ships that library
 # here (whatever this release calls it: libqt6core6 or libqt6core6t64), and the platform plugins.
 depends=$(field Depends)
@@ -60,6 +59,9 @@ named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for dependency in "${needed[@]}"; do
     grep -qxF -- "$dependency" <<<"$named" || fail "Depends lacks $dependency: [$depends]"
 done
+# A Japanese font, whichever gothic one the system prefers, never merely recommended.
+grep -qE '(^|, )fonts-ipafont-gothic \| fonts-japanese-gothic(,|$)' <<<"$depends" ||
+    fail "Depends lacks a Japanese font: [$depends]"
 printf 'ok: Depends: %s\n' "$depends"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
 
