@@ -97,6 +97,9 @@ int main(int argc, char* argv[]) {
     // The reader's browser chooses the font, not the font this tool happened to have.
     html.replace(QRegularExpression(QStringLiteral(" font-family:'[^']*'; font-size:[^;]*;")),
                  QString());
+    // Quoted, CSS reads the code's generic font as a family of that name.
+    html.replace(QStringLiteral("font-family:'monospace'"),
+                 QStringLiteral("font-family:monospace"));
 
     QSaveFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly) || output.write(html.toUtf8()) < 0 || !output.commit())
