@@ -18,29 +18,13 @@ for build in "$old" "$new"; do
     [ -x "$build/bench/bench_window" ] || { echo "no $build/bench/bench_window" >&2; exit 2; }
 done
 
+source "$(dirname "$0")/../tools/lib/xserver.sh"
 work=$(mktemp -d)
-server=""
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'xserver_stop; rm -rf "$work"' EXIT
 
-# A display of our own, without a window manager; -noreset keeps it up between the programs.
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-server=$!
-for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
+# A display of our own, without a window manager; it stays up between the programs.
+xserver_start "$work/xvfb.log" -screen 0 1280x1024x24 || exit 1
+display=$DISPLAY
 
 for round in $(seq "$rounds"); do
     if ((round % 2)); then order=(old new); else order=(new old); fi

@@ -10,19 +10,10 @@ set -euo pipefail
 program=$(realpath "$1")/mirelo
 rounds=${2:-3}
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 2; }
+source "$(dirname "$0")/../tools/lib/xserver.sh"
 work=$(mktemp -d)
-server=""
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=":$((300 + RANDOM % 500))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'xserver_stop; rm -rf "$work"' EXIT
+xserver_start "$work/xvfb.log" || exit 1
 
 # The files, made once.
 python3 - "$work" <<'PY'
@@ -49,7 +40,6 @@ PY
 # start DIR: prints "SECONDS PEAK_KIB" for one start of the program in DIR.
 start() {
     local dir=$1 begin pid window= hwm
-    cp "$program" "$dir/mirelo"
     [ -s "$dir/Mirelo.ini" ] || rm -f "$dir/Mirelo.ini"
     begin=$(date +%s%N)
     (cd "$work" && QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" exec "$dir/mirelo") \
@@ -77,6 +67,9 @@ for name in default five-lists lone-CRs empty-lines one-line; do
     dir=$work/$name
     size=$(stat -c %s "$dir/Mirelo.ini")
     cp "$dir/Mirelo.ini" "$work/$name.ini"
+    # One copy of the program for all the rounds: writing over a copy that was just killed can
+    # meet it still mapped ("Text file busy").
+    cp "$program" "$dir/mirelo"
     times=() peaks=()
     for _ in $(seq "$rounds"); do
         cp "$work/$name.ini" "$dir/Mirelo.ini"

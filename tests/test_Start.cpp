@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <app/HomePageConfig.h>
 #include <app/Start.h>
 
 #include <QTemporaryDir>
@@ -88,10 +89,15 @@ void TestStart::helpText_data() {
     QTest::addColumn<bool>("japanese");
     QTest::addColumn<QString>("firstLine");
     QTest::addColumn<QString>("homePageLine");
+    // The build's web page, or else the documentation where the package installs it: the test's
+    // folder holds no copy of its own.
+    const QString home = QStringLiteral(MIRELO_HOMEPAGE).isEmpty()
+                             ? QStringLiteral("file://" MIRELO_DOCS_INSTALLED)
+                             : QStringLiteral(MIRELO_HOMEPAGE);
     QTest::newRow("English") << false << "Usage: mirelo [--help | --version]"
-                             << "Home page: https://mirelo.example.org/";
+                             << "Home page: " + home;
     QTest::newRow("Japanese") << true << "使い方: mirelo [--help | --version]"
-                              << "ホームページ: https://mirelo.example.org/";
+                              << "ホームページ: " + home;
 }
 
 void TestStart::helpText() {

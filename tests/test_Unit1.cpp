@@ -2,6 +2,7 @@
 // The main window: its controls, its start state and the font page end to end.
 
 #include <app/Dialogs.h>
+#include <app/HomePageConfig.h>
 #include <app/Unit1.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
@@ -15,12 +16,16 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionToolButton>
@@ -196,6 +201,7 @@ private slots:
     void failingHandlerIsReported_data();
     void failingHandlerIsReported();
     void aboutBoxAndHomePage();
+    void homePageIsTheDocumentationBesideTheProgram();
 
 private:
     TForm1* form = nullptr;
@@ -1029,13 +1035,48 @@ void TestUnit1::aboutBoxAndHomePage() {
     QVERIFY(lines[0].contains(form->Label7->text()));
     QVERIFY(lines[0].contains(form->Label8->text()));
 
-    // The home page button opens the address the About box names, on every click.
+    // The home page button opens the address the About box names, on every click: the build's
+    // web page, or else the user's documentation, as a local file.
     const QUrl home(lines[1], QUrl::StrictMode);
     QVERIFY(home.isValid());
-    QVERIFY(home.scheme().startsWith(QLatin1String("http")));
+    if (QStringLiteral(MIRELO_HOMEPAGE).isEmpty()) {
+        QCOMPARE(home.scheme(), QStringLiteral("file"));
+        QVERIFY2(home.path().endsWith(QLatin1String("/html/index.html")), qPrintable(lines[1]));
+    } else {
+        QCOMPARE(lines[1], QStringLiteral(MIRELO_HOMEPAGE));
+    }
     user::click(form->SpeedButton1);
     user::click(form->SpeedButton1);
     QCOMPARE(opened, (QList<QUrl>{home, home}));
+}
+
+// Without a web page of the build's, the home page is the documentation: a copy beside the program
+// (a build or portable folder) over the one a package installs, and found again at each click.
+void TestUnit1::homePageIsTheDocumentationBesideTheProgram() {
+    if (!QStringLiteral(MIRELO_HOMEPAGE).isEmpty())
+        QSKIP("the build names a web page as the home page");
+    QList<QUrl> opened;
+    dialogs().openUrl = [&](const QUrl& url) { opened.append(url); };
+    const QString installed = QStringLiteral("file://" MIRELO_DOCS_INSTALLED);
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    QVERIFY(!programDir.exists(QStringLiteral("doc")));
+    user::click(form->SpeedButton1);
+    QCOMPARE(opened, QList<QUrl>{QUrl(installed)});
+
+    QVERIFY(programDir.mkpath(QStringLiteral("doc/html")));
+    const auto removeDocs =
+        qScopeGuard([&] { QDir(programDir.filePath("doc")).removeRecursively(); });
+    const QString page = programDir.filePath(QStringLiteral("doc/html/index.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    opened.clear();
+    user::click(form->SpeedButton1);
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(page).canonicalFilePath())});
+    QString text;
+    dialogs().showAbout = [&](QWidget*, const QString&, const QString& x) { text = x; };
+    user::click(form->SpeedButton2);
+    QCOMPARE(text.split(QStringLiteral("\r\n")).value(1), opened.first().toString());
 }
 
 QTEST_MAIN(TestUnit1)

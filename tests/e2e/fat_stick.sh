@@ -19,7 +19,10 @@ mkfs.vfat -F 32 -C "$image" 40000 >"$e2e_work/mkfs.log" 2>&1 || fail "mkfs.vfat"
 if [ "$(id -u)" -eq 0 ]; then
     fusefat -o rw+,allow_other "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 || fail "fusefat"
 else
-    # An ordinary user mounts it only where the system lets users use FUSE.
+    # An ordinary user mounts it only where the system lets users use FUSE (some containers keep
+    # /dev/fuse to root, and the driver then fails after it has reported success).
+    [ -r /dev/fuse ] && [ -w /dev/fuse ] ||
+        { echo "[$e2e_case] SKIP: this user cannot use /dev/fuse" >&2; exit 77; }
     fusefat -o rw+ "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 ||
         { echo "[$e2e_case] SKIP: this user cannot mount with FUSE" >&2; exit 77; }
 fi

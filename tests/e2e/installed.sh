@@ -5,7 +5,7 @@
 # its desktop entry names, a second start ends by itself, the About box opens, and the close keeps
 # the settings in the user's configuration folder, never beside the program. --version and
 # --help answer on standard output without a display, without settings and without a
-# running-copy marker.
+# running-copy marker. The home-page button opens the documentation the package installs.
 #
 # The package comes from ctest's package_build fixture (MIRELO_DEB). When the suite runs as root,
 # the program runs as nobody, as an ordinary user would start it.
@@ -51,6 +51,13 @@ start_installed() {
     e2e_pids+=("$app_pid")
 }
 
+# The default browser, as the desktop finds it (xdg-open): a stand-in that notes what it was
+# asked to open.
+opener=$(user_dir user-opener 755) || exit 1
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/opened"\n' "$opener" >"$opener/xdg-open"
+chmod 755 "$opener/xdg-open"
+export PATH=$opener:$PATH
+
 start_installed installed
 pid=$app_pid
 wait_window "$pid"
@@ -77,6 +84,14 @@ e2e_log "ok: the About box"
 keys Return
 wait_gone "$window"
 window=$main
+
+# The home page: without a web page of the build's, the user's documentation that the package
+# installed, found from the program's own folder.
+click_control "$pid" "Dax HomePage" --role "push button"
+wait_for 10 "the browser to be asked for the home page" test -s "$opener/opened"
+docs=$(realpath "$root/usr/share/doc/mirelo/html/index.html") || fail "no documentation installed"
+expect_eq "the home page opened" "file://$docs" "$(head -n1 "$opener/opened")"
+grep -qF "What Mirelo does" "$docs" || fail "the documentation lacks its English part"
 
 close_program "$pid"
 expect_ini "$home/.config/Mirelo.ini" Form Position.X 190

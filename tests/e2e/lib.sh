@@ -11,9 +11,15 @@
 
 set -uo pipefail
 export LC_ALL=C.UTF-8
+# The system's tools (mkfs.vfat, losetup) sit in /usr/sbin, which is not on an ordinary user's PATH.
+for e2e_sbin in /usr/sbin /sbin; do
+    [[ ":$PATH:" == *":$e2e_sbin:"* ]] || PATH=$PATH:$e2e_sbin
+done
+export PATH
 
 e2e_case=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$e2e_dir/../../tools/lib/xserver.sh"
 e2e_work=
 e2e_pids=()   # every process started here, in the order of starting
 e2e_xvfb=
@@ -142,53 +148,19 @@ e2e_begin() {
     start_display
 }
 
-# Starts Xvfb and openbox on a free display and waits until both answer. The display number is
-# drawn at random away from the low numbers that desktops and other tools take; a number that turns
-# out to be taken, or a server that does not come up, is simply tried again with another one.
+# Starts Xvfb and openbox on a free display and waits until openbox frames windows.
 start_display() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        try_display && return 0
-        e2e_log "no X server on $DISPLAY (attempt $attempt), trying another display"
-        tail -n 3 "$e2e_work/xvfb.log" "$e2e_work/openbox.log" 2>/dev/null
-        [ -n "$e2e_wm" ] && stop_process "$e2e_wm"
-        [ -n "$e2e_xvfb" ] && stop_process "$e2e_xvfb"
-        e2e_wm=''
-        e2e_xvfb=''
-    done
-    fail "could not start an X server with a window manager"
-}
-
-try_display() {
-    local number=$((200 + RANDOM % 700)) ready=$e2e_work/display-ready end
-    export DISPLAY=:$number
-    [ -e "/tmp/.X$number-lock" ] && return 1
-    : >"$ready"
-    # Xvfb writes the display number to descriptor 5 once it accepts connections.
-    # Without -noreset the server starts afresh whenever its last client leaves, and refuses
-    # connections for that moment.
-    Xvfb "$DISPLAY" -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp \
-        "${e2e_xvfb_args[@]}" 5>"$ready" >>"$e2e_work/xvfb.log" 2>&1 &
-    e2e_xvfb=$!
+    xserver_start "$e2e_work/xvfb.log" "${e2e_xvfb_args[@]}" ||
+        fail "could not start an X server"
+    e2e_xvfb=$xserver_pid
     e2e_pids+=("$e2e_xvfb")
-    end=$((SECONDS + 10))
-    until [ -s "$ready" ] && xprop -root >/dev/null 2>&1; do
-        kill -0 "$e2e_xvfb" 2>/dev/null && ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
-
-    openbox --sm-disable >>"$e2e_work/openbox.log" 2>&1 &
-    e2e_wm=$!
+    xserver_start_wm "$e2e_work/openbox.log"
+    local started=$?
+    e2e_wm=$xserver_wm_pid
     e2e_pids+=("$e2e_wm")
-    end=$((SECONDS + 10))
-    until wm_running; do
-        kill -0 "$e2e_wm" 2>/dev/null && ((SECONDS < end)) || return 1
-        sleep 0.1
-    done
+    ((started == 0)) || fail "the window manager did not start on $DISPLAY"
     e2e_log "X server $DISPLAY with openbox"
 }
-
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until it succeeds.
 wait_for() {

@@ -3,8 +3,8 @@
 # What the package installs, as the desktop and Debian's tools see it: its control fields, its
 # file list, the desktop entry and the AppStream metadata under their own validators, one id
 # naming them and the icon, icons of the sizes their folders claim, the manual pages (English, and
-# Japanese) as man shows them, without a troff warning, and a copyright file that carries the
-# licence of LICENSE.
+# Japanese) as man shows them, without a troff warning, the user's documentation as HTML, and a
+# copyright file that carries the licence of LICENSE.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 package=${1:?the Debian package to check}
@@ -42,8 +42,7 @@ expect_eq "Package" mirelo "$(field Package)"
 expect_eq "the file's name" "mirelo_${version}_${arch}.deb" "$(basename "$package")"
 expect_eq "Architecture" "$(dpkg --print-architecture)" "$arch"
 expect_eq "Section" utils "$(field Section)"
-expect_eq "Recommends" "fonts-ipafont-gothic, qt6-translations-l10n, qt6-wayland" \
-    "$(field Recommends)"
+expect_eq "Recommends" "qt6-translations-l10n, qt6-wayland" "$(field Recommends)"
 # Depends names, for every shared library the program links, the package that ships that library
 # here (whatever this release calls it: libqt6core6 or libqt6core6t64), and the platform plugins.
 depends=$(field Depends)
@@ -60,6 +59,9 @@ named=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for dependency in "${needed[@]}"; do
     grep -qxF -- "$dependency" <<<"$named" || fail "Depends lacks $dependency: [$depends]"
 done
+# A Japanese font, whichever gothic one the system prefers, never merely recommended.
+grep -qE '(^|, )fonts-ipafont-gothic \| fonts-japanese-gothic(,|$)' <<<"$depends" ||
+    fail "Depends lacks a Japanese font: [$depends]"
 printf 'ok: Depends: %s\n' "$depends"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the description has no long text"
 
@@ -73,9 +75,13 @@ expected=$(
         "usr/share/metainfo/$id.metainfo.xml" usr/share/man/man1/mirelo.1.gz \
         usr/share/man/ja/man1/mirelo.1.gz \
         usr/share/doc/mirelo/copyright usr/share/doc/mirelo/changelog.gz \
+        usr/share/doc/mirelo/html/index.html usr/share/doc-base/mirelo \
         "usr/share/icons/hicolor/scalable/apps/$id.svg"
     for size in 16 32 48 64 128 256; do
         printf 'usr/share/icons/hicolor/%sx%s/apps/%s.png\n' "$size" "$size" "$id"
+    done
+    for page in page1-font page2-format page3-image page4-link page5-settings; do
+        printf 'usr/share/doc/mirelo/html/docs/%s.png\n' "$page"
     done
 )
 expect_eq "the package's files" "$(sort <<<"$expected")" \
@@ -89,7 +95,10 @@ if out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ]; then
 else
     fail "desktop-file-validate: $out"
 fi
-if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+# The one warning taken: the id is not reverse-DNS, since the project holds no domain to reverse.
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1)
+refused=$(grep -E '^[EW]: ' <<<"$out" | grep -v '^W: [^ ]* cid-desktopapp-is-not-rdns ')
+if [ -z "$refused" ] && grep -qE '^(✔|✘) Validation' <<<"$out"; then
     printf 'ok: appstreamcli validate --no-net\n%s\n' "$out"
 else
     fail "appstreamcli validate --no-net: $out"
@@ -97,12 +106,15 @@ fi
 expect_eq "the entry's icon" "$id" "$(sed -n 's/^Icon=//p' "$entry")"
 expect_eq "the entry's program" mirelo "$(sed -n 's/^Exec=//p' "$entry")"
 expect_eq "the metadata's id" "<id>$id</id>" "$(grep -o '<id>[^<]*</id>' "$metainfo")"
+# The home page: a web page of the build's, named alike by the metadata and the package, or none
+# in either (they take only web pages; the program then opens its documentation).
 homepage=$(sed -n 's|.*<url type="homepage">\(.*\)</url>.*|\1|p' "$metainfo")
 expect_eq "the package's home page" "$homepage" "$(field Homepage)"
-domain=${homepage#https://}
-domain=${domain%%/*}
-expect_eq "the id: the home page's domain reversed" \
-    "$(tr . '\n' <<<"$domain" | tac | paste -sd .)" "$id"
+if [ -n "$homepage" ]; then
+    [[ "$homepage" =~ ^https?://[^/]+ ]] || fail "the home page is not a web address: $homepage"
+fi
+# The id names no domain (the project holds none): it is the program's own name.
+expect_eq "the id" "$(field Package)" "$id"
 # The developer as AppStream 1.0 (Debian 13) names it, <developer id=...><name>: its validator
 # reports the older <developer_name> as deprecated; Debian 12's passes both.
 expect_eq "the metadata's developer id" "$id" \
@@ -156,6 +168,24 @@ shown 'the button “クリップボードへ” (to the clipboard) copies it' |
 show_page "the Japanese page" C.UTF-8 -L ja_JP.UTF-8
 shown 'mirelo - 掲示板への書き込みに使うHTMLタグを作る' ||
     fail "the Japanese page: not its name line"
+# Both pages name the home page: the web page, or else the documentation the package installs.
+docs=file:///usr/share/doc/mirelo/html/index.html
+for page in man1 ja/man1; do
+    named=$(gzip -dc "$root/usr/share/man/$page/mirelo.1.gz" | sed -n 's/^\.UR //p')
+    expect_eq "the home page in the $page page" "${homepage:-$docs}" "$named"
+done
+
+# The documentation: the README's user part in both languages, with its pictures beside it.
+index=$root/usr/share/doc/mirelo/html/index.html
+for heading in "Mirelo でできること" "What Mirelo does" "インストールと起動" "Install and start"; do
+    grep -qF -- "$heading" "$index" || fail "the documentation lacks the section [$heading]"
+done
+grep -qF 'Set-up' "$index" && fail "the documentation holds the developer's part of the README"
+for picture in $(grep -o '<img src="[^"]*"' "$index" | sed 's/<img src="//; s/"$//'); do
+    [ -f "$root/usr/share/doc/mirelo/html/$picture" ] ||
+        fail "the documentation's picture $picture is not in the package"
+done
+expect_eq "the documentation's pictures" 5 "$(grep -o '<img src=' "$index" | wc -l)"
 
 # The copyright file: the licence of LICENSE, from its permission notice on, in Debian's form.
 copyright=$root/usr/share/doc/mirelo/copyright
