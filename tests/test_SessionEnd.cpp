@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The session's end reaches the event loop as a signal of the object, never in the handler.
-#include <app/SessionEnd.h>
+#include <platform/SessionEnd.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -18,8 +18,8 @@ private slots:
     }
     void signalArrivesOnTheEventLoop() {
         QFETCH(int, signal);
-        SessionEnd end;
-        QSignalSpy spy(&end, &SessionEnd::requested);
+        platform::SessionEnd end;
+        QSignalSpy spy(&end, &platform::SessionEnd::requested);
         QCOMPARE(std::raise(signal), 0); // the process lives on: the signal is taken over
         QCOMPARE(spy.size(), 0);         // nothing happens inside the handler
         QVERIFY(spy.wait(5000));
@@ -29,8 +29,8 @@ private slots:
 
     // More signals than the pipe holds never block the handler, and still make a request.
     void aFloodOfSignalsNeverBlocks() {
-        SessionEnd end;
-        QSignalSpy spy(&end, &SessionEnd::requested);
+        platform::SessionEnd end;
+        QSignalSpy spy(&end, &platform::SessionEnd::requested);
         for (int i = 0; i < 100000; ++i)
             std::raise(SIGTERM);
         QVERIFY(spy.wait(5000));
@@ -39,7 +39,7 @@ private slots:
 
     // Once the object is gone the signals have their default action again.
     void defaultsComeBack() {
-        delete new SessionEnd;
+        delete new platform::SessionEnd;
         for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
             struct sigaction now = {};
             QCOMPARE(::sigaction(signal, nullptr, &now), 0);
