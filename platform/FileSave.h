@@ -40,7 +40,7 @@ struct FileInfo {
     // Which file this is on its system, whatever its name (device and inode; volume serial and
     // file index on Windows): stays while the file is written in place. Empty where unknown.
     QByteArray identity;
-    // The system's words, with the path, when kind is Unavailable or NoFolder; what stands there
+    // The system's words, with the path, when nothing could be looked at; what stands there
     // ("path: is a folder"), when kind is Other.
     QString reason;
 };
