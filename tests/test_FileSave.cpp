@@ -344,18 +344,27 @@ private slots:
         QCOMPARE(entriesOf(dir_->path()), expected);
     }
 
-    // The recovery copies' folder is made private to the user, and refused where others could
-    // put another in its stead.
-    void theRecoveryFolder() {
+    // The recovery copies' folders are made private to the user, and refused where others could
+    // put another in their stead: the state folder first, then the session's runtime folder.
+    void theRecoveryFolders() {
         const QString state = dir_->filePath("state");
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-        QVERIFY(platform::recoveryFolder(false).isEmpty()); // not there, not made
-        QCOMPARE(platform::recoveryFolder(true), state + "/mirelo");
+        QVERIFY(platform::recoveryFolders(false).isEmpty()); // not there, not made
+        QCOMPARE(platform::recoveryFolders(true), QStringList{state + "/mirelo"});
         QCOMPARE(int(modeOf(state + "/mirelo")), 0700);
-        QCOMPARE(platform::recoveryFolder(false), state + "/mirelo");
+        QCOMPARE(platform::recoveryFolders(false), QStringList{state + "/mirelo"});
+        const QString session = dir_->filePath("runtime");
+        QVERIFY(QDir().mkdir(session));
+        QCOMPARE(::chmod(QFile::encodeName(session).constData(), 0700), 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session));
+        QCOMPARE(platform::recoveryFolders(true),
+                 (QStringList{state + "/mirelo", session + "/mirelo"}));
         QCOMPARE(::chmod(QFile::encodeName(state).constData(), 0777), 0);
-        QVERIFY(platform::recoveryFolder(true).isEmpty());
+        QCOMPARE(platform::recoveryFolders(true), QStringList{session + "/mirelo"});
         qunsetenv("XDG_STATE_HOME");
+        qputenv("XDG_RUNTIME_DIR", runtime);
     }
 
     void problemsInTheSystemsWords_data() {
