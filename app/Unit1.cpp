@@ -228,7 +228,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // the window, mend the folder and close again, which saves again.
     if (action == TCloseAction::caNone ||
         (!saved && !dialogs().askYesNo(this, applicationTitle(),
-                                       QStringLiteral("設定を保存せずに終了しますか?")))) {
+                                       QStringLiteral("設定を保存せずに終了しますか？")))) {
         event->ignore();
         return;
     }

@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(closed, closeWithoutSaving);
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(message));
-        QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか?")});
+        QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか？")});
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"Mirelo.ini"});
         if (closeWithoutSaving)
