@@ -8,6 +8,7 @@
 #include <app/widgets/DropDownList.h>
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/PlainToolTip.h>
+#include <app/widgets/RadioGroup.h>
 #include <app/widgets/TextStyle.h>
 #include <instance/SysCtrls.h>
 #include <settings/IniStore.h>
@@ -71,6 +72,11 @@ TForm1::TForm1(QWidget* parent)
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    // Of the image page's pair, as of the radio group, only the selected one is a Tab stop.
+    tabToSelectedOnly({RadioButton1, RadioButton2});
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     settleAccessibleInterfaces(this);
     // Hints are shown as they stand, though they look like markup.
     for (QWidget* w : findChildren<QWidget*>())

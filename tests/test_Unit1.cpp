@@ -163,6 +163,10 @@ private slots:
     void fonts();
     void focusOrder_data();
     void focusOrder();
+    void radioSetTakesFocusOnItsSelection_data();
+    void radioSetTakesFocusOnItsSelection();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
     void programPicture();
     void screenReadersFindEveryControl_data();
     void screenReadersFindEveryControl();
@@ -176,6 +180,8 @@ private slots:
     void tickAndClear();
     void clickAreas_data();
     void clickAreas();
+    void radioGroupRowsAnswerAcrossTheGroup_data();
+    void radioGroupRowsAnswerAcrossTheGroup();
     void decorationCodes_data();
     void decorationCodes();
     void sizeChoice_data();
@@ -476,6 +482,104 @@ void TestUnit1::focusOrder() {
     QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
 }
 
+void TestUnit1::radioSetTakesFocusOnItsSelection_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("selected"); // in the set: the image page's pair, the radio group
+    QTest::addColumn<bool>("backwards");
+    for (bool backwards : {false, true}) {
+        const char* way = backwards ? "Shift+Tab" : "Tab";
+        for (int selected : {0, 1})
+            QTest::addRow("image, %d selected, %s", selected, way) << 2 << selected << backwards;
+        for (int selected : {0, 1, 2})
+            QTest::addRow("settings, %d selected, %s", selected, way) << 4 << selected << backwards;
+    }
+}
+
+// Tab and Shift+Tab alike reach a set of radio buttons on its selected button, and a Space there
+// changes nothing; the arrow keys move the choice, and the focus then returns to the new one.
+void TestUnit1::radioSetTakesFocusOnItsSelection() {
+    QFETCH(int, page);
+    QFETCH(int, selected);
+    QFETCH(bool, backwards);
+    QList<QRadioButton*> set;
+    if (page == 2)
+        set = {form->RadioButton1, form->RadioButton2};
+    else
+        for (int i = 0; i < form->RadioGroup1->count(); ++i)
+            set.append(form->RadioGroup1->item(i));
+    set[selected]->setChecked(true);
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
+    const auto tabIntoSet = [&] {
+        form->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+            if (set.contains(QApplication::focusWidget()))
+                return static_cast<QRadioButton*>(QApplication::focusWidget());
+        }
+        return static_cast<QRadioButton*>(nullptr);
+    };
+    QCOMPARE(tabIntoSet(), set[selected]);
+    const QString output = form->Edit12->text();
+    QTest::keyClick(set[selected], Qt::Key_Space);
+    for (int i = 0; i < set.size(); ++i)
+        QCOMPARE(set[i]->isChecked(), i == selected);
+    QCOMPARE(form->Edit12->text(), output);
+
+    // Down and Right select the next button, Up and Left the one before, round the set, wherever
+    // the buttons stand.
+    const int n = int(set.size());
+    int at = selected;
+    for (const auto& [key, step] : QList<QPair<Qt::Key, int>>{
+             {Qt::Key_Down, 1}, {Qt::Key_Right, 1}, {Qt::Key_Up, -1}, {Qt::Key_Left, -1}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        at = ((at + step) % n + n) % n;
+        QVERIFY(set[at]->isChecked());
+        QCOMPARE(QApplication::focusWidget(), set[at]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    at = (at + 1) % n;
+    QCOMPARE(tabIntoSet(), set[at]);
+}
+
+void TestUnit1::enterPressesFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("output"); // the field the button writes, and what it holds then
+    QTest::addColumn<QString>("expected");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const char* name = key == Qt::Key_Return ? "Return" : "keypad Enter";
+        QTest::addRow("MAIL, %s", name)
+            << "Button13" << key << "Edit5" << QStringLiteral("<a href=\"mailto:\"></a>");
+        QTest::addRow("URL, %s", name)
+            << "Button12" << key << "Edit5" << QStringLiteral("<a href=\"\"></a>");
+        QTest::addRow("copy, %s", name) << "Button4" << key << "Edit7" << QString();
+    }
+}
+
+// Enter on a focused button presses it, as Space does.
+void TestUnit1::enterPressesFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    auto* b = form->findChild<QPushButton*>(button);
+    auto* field = form->findChild<QLineEdit*>(output);
+    QVERIFY(b && field);
+    QWidget* page = b;
+    while (page && form->PageControl1->indexOf(page) < 0)
+        page = page->parentWidget();
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(user::openPage(form->PageControl1, page));
+    b->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b, key);
+    QCOMPARE(field->text(), expected);
+}
+
 void TestUnit1::programPicture() {
     // The picture on the settings page is the program's picture file, drawn as it stands.
     const auto pixels = [](const QImage& image) {
@@ -753,6 +857,38 @@ void TestUnit1::clickAreas() {
     QCOMPARE(button->isChecked(), !before);
     if (button == form->CheckBox1)
         QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b>見本だよ♪</b></font>"));
+}
+
+void TestUnit1::radioGroupRowsAnswerAcrossTheGroup_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("where");
+    for (int item : {1, 2, 0})
+        for (const char* where : {"left edge", "right edge"})
+            QTest::addRow("item %d, %s", item, where) << item << where;
+}
+
+// A click anywhere along an item's row of the radio group, out to the group's edges, selects it.
+void TestUnit1::radioGroupRowsAnswerAcrossTheGroup() {
+    QFETCH(int, item);
+    QFETCH(QString, where);
+    TRadioGroup* group = form->RadioGroup1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
+    group->setItemIndex(item == 0 ? 1 : 0);
+    const QRect row = group->item(item)->geometry();
+    const int x = where == QLatin1String("left edge") ? 0 : group->width() - 1;
+    for (int y : {row.top(), row.center().y(), row.bottom()}) {
+        group->setItemIndex(item == 0 ? 1 : 0);
+        QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(x, y));
+        QCOMPARE(group->ItemIndex(), item);
+    }
+    // Pressed on one row and released on another selects neither.
+    group->setItemIndex(-1);
+    QTest::mousePress(group, Qt::LeftButton, {}, QPoint(x, row.center().y()));
+    QTest::mouseRelease(group, Qt::LeftButton, {},
+                        QPoint(x, group->item(item == 0 ? 1 : 0)->geometry().center().y()));
+    QCOMPARE(group->ItemIndex(), -1);
 }
 
 void TestUnit1::decorationCodes_data() {
