@@ -35,6 +35,9 @@ TForm1::TForm1(QWidget* parent)
     installAccessibleInterfaces();
     // The page control and its tabs are made in the window font, not laid out in another first.
     setFont(windowFont());
+    // Its fixed colours (black, blue and navy texts, aqua fields) were chosen against the light
+    // standard ones: a dark desktop scheme would leave them on dark grey.
+    setPalette(lightPalette());
     Ui::Form1::setupUi(this);
     Ui::FontPage::setupUi(TabSheet1);
     Ui::FormatPage::setupUi(TabSheet2);

@@ -7,10 +7,12 @@
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
+#include <app/widgets/TextStyle.h>
 #include <app/widgets/WindowStyle.h>
 
 #include "UserActions.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
@@ -21,13 +23,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -140,6 +146,52 @@ QString nameOf(const QWidget* w) {
            (button ? button->text() : QString());
 }
 
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A desktop's colour scheme as a platform theme hands it to the application.
+QPalette scheme(const QColor& windowText, const QColor& window, const QColor& text,
+                const QColor& base, const QColor& buttonText, const QColor& button) {
+    QPalette p(windowText, window, window.lighter(150), window.darker(150), window.darker(130),
+               text, base);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, buttonText);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, windowText);
+    return p;
+}
+
+// The text colour a control writes its own text in, and the colour behind that text.
+std::optional<std::pair<QColor, QColor>> textColours(const QWidget* w) {
+    const QPalette& p = w->palette();
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w))
+        return std::pair{p.color(QPalette::Text), p.color(QPalette::Base)};
+    if (qobject_cast<const QPushButton*>(w))
+        return std::pair{p.color(QPalette::ButtonText), p.color(QPalette::Button)};
+    if (qobject_cast<const QToolButton*>(w)) // flat: on its container
+        return std::pair{p.color(QPalette::ButtonText),
+                         w->parentWidget()->palette().color(QPalette::Window)};
+    if (qobject_cast<const QTabBar*>(w))
+        return std::pair{p.color(QPalette::WindowText), p.color(QPalette::Window)};
+    if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w) ||
+        qobject_cast<const QAbstractButton*>(w))
+        return std::pair{
+            p.color(QPalette::WindowText),
+            (w->autoFillBackground() ? w : w->parentWidget())->palette().color(QPalette::Window)};
+    return std::nullopt;
+}
+
 QString textOf(const QRect& r) {
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -161,6 +213,8 @@ private slots:
     void captionsShowWhole();
     void captionsAndHints();
     void fonts();
+    void lightColoursWhateverTheDesktop_data();
+    void lightColoursWhateverTheDesktop();
     void focusOrder_data();
     void focusOrder();
     void radioSetTakesFocusOnItsSelection_data();
@@ -429,6 +483,50 @@ void TestUnit1::fonts() {
     QCOMPARE(form->Label9->font().pixelSize(), 15);
     QVERIFY(form->Label9->font().bold());
     QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+void TestUnit1::lightColoursWhateverTheDesktop_data() {
+    QTest::addColumn<QPalette>("desktop");
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << scheme(QColor(240, 240, 240), QColor(50, 50, 50),
+                                    QColor(240, 240, 240), QColor(36, 36, 36),
+                                    QColor(240, 240, 240), QColor(50, 50, 50));
+    QTest::newRow("dark blue-grey")
+        << scheme(QColor(252, 252, 252), QColor(32, 35, 38), QColor(252, 252, 252),
+                  QColor(20, 22, 24), QColor(252, 252, 252), QColor(41, 44, 48));
+    QTest::newRow("high contrast")
+        << scheme(Qt::white, Qt::black, Qt::white, Qt::black, Qt::yellow, Qt::black);
+    QTest::newRow("high contrast white")
+        << scheme(Qt::black, Qt::white, Qt::black, Qt::white, Qt::black, Qt::white);
+}
+
+// Whatever scheme the desktop hands the application, the window keeps the light colours it was
+// designed in, and every text in it stands out from what lies behind it by at least 4.5:1.
+void TestUnit1::lightColoursWhateverTheDesktop() {
+    QFETCH(QPalette, desktop);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    delete form;
+    QApplication::setPalette(desktop);
+    form = new TForm1;
+    // The light colours are Qt's own standard ones for the style the window was designed in.
+    QCOMPARE(lightPalette(), QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette());
+    QStringList faults;
+    const auto all = form->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        const auto colours = textColours(w);
+        if (!colours || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const double ratio = contrast(colours->first, colours->second);
+        if (ratio < 4.5)
+            faults << QStringLiteral("%1: %2 on %3, %4:1")
+                          .arg(nameOf(w), colours->first.name(), colours->second.name())
+                          .arg(ratio, 0, 'f', 2);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The preview's sample text too, in its colour on its field.
+    QCOMPARE(form->Memo1->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(form->palette(), lightPalette());
 }
 
 void TestUnit1::focusOrder_data() {

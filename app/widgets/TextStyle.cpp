@@ -75,6 +75,39 @@ QFont fontFor(const TextStyle& s) {
     return f;
 }
 
+QPalette lightPalette() {
+    // Qt's own light colours for its Fusion look, which the window was laid out and coloured in;
+    // under a dark desktop Qt would hand out the dark set instead.
+    const QColor windowText = Qt::black;
+    const QColor background(239, 239, 239);
+    const QColor light = background.lighter(150);
+    const QColor mid = background.darker(130);
+    const QColor dark = background.darker(150);
+    const QColor text = Qt::black;
+    const QColor disabledText(190, 190, 190);
+    const QColor highlight(48, 140, 198);
+    const QColor shadow = dark.darker(135);
+    QColor placeholder = text;
+    placeholder.setAlpha(128);
+
+    QPalette p(windowText, background, light, dark, mid, text, Qt::white);
+    p.setBrush(QPalette::Midlight, mid.lighter(110));
+    p.setBrush(QPalette::Button, background);
+    p.setBrush(QPalette::Shadow, shadow);
+    p.setBrush(QPalette::HighlightedText, Qt::white);
+    p.setBrush(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setBrush(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setBrush(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    p.setBrush(QPalette::Disabled, QPalette::Base, background);
+    p.setBrush(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+    p.setBrush(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
+    p.setBrush(QPalette::Active, QPalette::Highlight, highlight);
+    p.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
+    p.setBrush(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+    p.setBrush(QPalette::PlaceholderText, placeholder);
+    return p;
+}
+
 void applyStyle(QWidget* w, const TextStyle& s) {
     w->setFont(fontFor(s));
     QPalette p = w->palette();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 class QWidget;
 
@@ -33,6 +34,8 @@ TextStyle withPixels(TextStyle s, int pixelSize);
 
 // The window font: "ＭＳ Ｐゴシック" where it exists, else a proportional Japanese gothic.
 QFont windowFont();
+// The light colours the window was designed in, whatever the desktop's colour scheme.
+QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
 void applyStyle(QWidget* w, const TextStyle& s);
