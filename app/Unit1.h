@@ -96,6 +96,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window has one size: a request to maximise it, from a title bar that offers it all the
+    // same, is turned back.
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyLooks();

@@ -331,6 +331,16 @@ void TestUnit1::windowFlagsAndFixedSize() {
     QCOMPARE(form->maximumSize(), QSize(426, 213));
     QCOMPARE(form->PageControl1->geometry(), QRect(0, 0, 427, 213));
     QCOMPARE(form->PageControl1->count(), 5);
+    // A request to maximise, as a title bar that shows the button anyway sends it, is refused.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QPoint place = form->pos();
+    form->setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    QVERIFY(!(form->windowState() & Qt::WindowMaximized));
+    QVERIFY(!(form->windowHandle()->windowStates() & Qt::WindowMaximized));
+    QCOMPARE(form->size(), QSize(426, 213));
+    QCOMPARE(form->pos(), place);
     const QStringList captions{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(form->PageControl1->tabText(i), captions[i]);
