@@ -10,6 +10,7 @@
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/RadioGroup.h>
 #include <app/widgets/TextStyle.h>
+#include <app/widgets/WindowPlace.h>
 #include <instance/SysCtrls.h>
 #include <settings/IniStore.h>
 
@@ -45,7 +46,7 @@ TForm1::TForm1(QWidget* parent)
     Ui::ImagePage::setupUi(TabSheet3);
     Ui::LinkPage::setupUi(TabSheet4);
     Ui::SettingsPage::setupUi(TabSheet5);
-    move(190, 106);
+    move(place::titleBarOnScreen(this, designedPlace()));
     PageControl1->tabBar()->setCursor(Qt::PointingHandCursor);
     applyLooks();
 

@@ -8,6 +8,7 @@
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
 #include <app/widgets/TextStyle.h>
+#include <app/widgets/WindowPlace.h>
 #include <app/widgets/WindowStyle.h>
 
 #include "UserActions.h"
@@ -207,6 +208,10 @@ private slots:
 
     void startState();
     void windowFlagsAndFixedSize();
+    void titleBarStaysOnScreen_data();
+    void titleBarStaysOnScreen();
+    void platformsThatReportThePlace_data();
+    void platformsThatReportThePlace();
     void everyControlHasItsName();
     void hiddenFieldsAreNeverSeen();
     void visibleControlsStayInsideTheirPage();
@@ -344,6 +349,57 @@ void TestUnit1::windowFlagsAndFixedSize() {
     const QStringList captions{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(form->PageControl1->tabText(i), captions[i]);
+}
+
+void TestUnit1::titleBarStaysOnScreen_data() {
+    QTest::addColumn<QList<QRect>>("screens"); // their available areas
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QPoint>("expected");
+    const QRect one(0, 0, 1024, 740); // a panel of 28 px at the bottom
+    const QList<QRect> two{QRect(-1280, 0, 1280, 1024), QRect(0, 200, 1920, 1050)};
+    QTest::newRow("inside") << QList{one} << QPoint(190, 106) << QPoint(190, 106);
+    QTest::newRow("top left corner") << QList{one} << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("above the top") << QList{one} << QPoint(190, -10) << QPoint(190, 0);
+    QTest::newRow("left of the left") << QList{one} << QPoint(-50, 106) << QPoint(0, 106);
+    QTest::newRow("past the right") << QList{one} << QPoint(700, 106) << QPoint(598, 106);
+    QTest::newRow("under the panel") << QList{one} << QPoint(190, 730) << QPoint(190, 716);
+    QTest::newRow("far away") << QList{one} << QPoint(-3000, 40000) << QPoint(0, 716);
+    QTest::newRow("on the left screen") << two << QPoint(-900, 500) << QPoint(-900, 500);
+    QTest::newRow("above the right screen") << two << QPoint(300, 20) << QPoint(300, 200);
+    QTest::newRow("across the seam, more on the left")
+        << two << QPoint(-300, 300) << QPoint(-426, 300);
+    QTest::newRow("across the seam, more on the right")
+        << two << QPoint(-100, 300) << QPoint(0, 300);
+    QTest::newRow("in no screen") << two << QPoint(5000, 5000) << QPoint(1494, 1226);
+    QTest::newRow("in no screen, nearer the left one")
+        << two << QPoint(-2000, -500) << QPoint(-1280, 0);
+    QTest::newRow("a screen narrower than the window")
+        << QList{QRect(0, 0, 300, 200)} << QPoint(50, 50) << QPoint(0, 50);
+    QTest::newRow("no screen") << QList<QRect>{} << QPoint(-10, -10) << QPoint(-10, -10);
+}
+
+// The title bar (the window's width, 24 px high) ends whole inside one screen's available area.
+void TestUnit1::titleBarStaysOnScreen() {
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, expected);
+    QCOMPARE(place::titleBarOnScreen(place, QSize(426, 24), screens), expected);
+}
+
+void TestUnit1::platformsThatReportThePlace_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Windows") << "windows" << true;
+}
+
+void TestUnit1::platformsThatReportThePlace() {
+    QFETCH(QString, platform);
+    QFETCH(bool, reports);
+    QCOMPARE(place::platformReportsWindowPlace(platform), reports);
 }
 
 void TestUnit1::everyControlHasItsName() {
