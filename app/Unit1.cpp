@@ -5,8 +5,11 @@
 #include "Dialogs.h"
 #include "ProgramPicture.h"
 #include <app/widgets/Accessible.h>
+#include <app/widgets/CaptionFit.h>
 #include <app/widgets/DropDownList.h>
+#include <app/widgets/FontCheck.h>
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/PlainToolTip.h>
 #include <app/widgets/RadioGroup.h>
 #include <app/widgets/TextStyle.h>
@@ -57,7 +60,10 @@ TForm1::TForm1(QWidget* parent)
     // Labels size themselves to their text in their own font.
     for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
         label->adjustSize();
+    // In a face wider or taller than the designed one, captions and the list's rows still fit.
+    fitCaptions(this);
     fitMakersPanel();
+    ListBox1->fitRows(ListBox1->count()); // the designed entries, all in sight
 
     // A combo box starts with its designed text and no entry picked.
     for (QComboBox* box : findChildren<QComboBox*>()) {
@@ -87,6 +93,8 @@ TForm1::TForm1(QWidget* parent)
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty())
             keepToolTipPlain(w);
+    // Without a font for its texts, the window would show boxes and say nothing of why.
+    reportMissingFont(this);
     buildComponents();
 
     wireFontPage();

@@ -3,6 +3,7 @@
 
 #include <app/Dialogs.h>
 #include <app/Unit1.h>
+#include <app/widgets/FontCheck.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
@@ -18,6 +19,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,12 +58,17 @@ QStyleOptionGroupBox groupBoxOption(const QGroupBox* box) {
 // style gives the caption. Empty for a control without a caption of its own.
 QRect captionRect(const QWidget* w) {
     const QStyle* style = w->style();
+    // Across, the text's advance; up and down, its letters' ink, placed on the line as the style
+    // places the line: a face's line may be taller than its letters.
     const auto textIn = [w](const QRect& contents, Qt::Alignment alignment, const QString& text) {
         if (text.isEmpty())
             return QRect();
         const QFontMetrics metrics = w->fontMetrics();
         const QSize size(metrics.horizontalAdvance(text), metrics.height());
-        return QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+        const QRect line = QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+        const QRect ink = metrics.tightBoundingRect(text);
+        return QRect(line.left(), line.top() + metrics.ascent() + ink.top(), line.width(),
+                     ink.height());
     };
     if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
         const QStyleOptionGroupBox option = groupBoxOption(box);
@@ -216,7 +224,11 @@ private slots:
     void hiddenFieldsAreNeverSeen();
     void visibleControlsStayInsideTheirPage();
     void captionsShowWhole();
+    void captionsHaveRoom();
     void captionsAndHints();
+    void unshownCharacters_data();
+    void unshownCharacters();
+    void windowTextsHaveAFont();
     void fonts();
     void lightColoursWhateverTheDesktop_data();
     void lightColoursWhateverTheDesktop();
@@ -272,6 +284,10 @@ private:
 void TestUnit1::initTestCase() {
     // The program's own style, whose metrics the captions are laid out by.
     QApplication::setStyle(new WindowStyle);
+    // A run for one face, on a system without it, has nothing to check.
+    const QString face = qEnvironmentVariable("MIRELO_TEST_FACE");
+    if (!face.isEmpty() && !QFontDatabase::families().contains(face))
+        QSKIP(qPrintable(face + QStringLiteral(" is not installed")));
 }
 
 void TestUnit1::init() {
@@ -490,6 +506,117 @@ void TestUnit1::captionsShowWhole() {
         }
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
+}
+
+// Every caption whole in the face the window uses, with room around it: a button's clear of its
+// raised edge, a check box's or radio button's clear of its right end, a group box's clear of its
+// frame, and every caption a pixel clear of the controls beside it. The formatting list shows its
+// eight designed rows whole. A run given one face (MIRELO_TEST_FACE, with fontconfig shown only
+// that face's folder) checks too that the window takes it for Latin and Japanese alike.
+void TestUnit1::captionsHaveRoom() {
+    const QString face = qEnvironmentVariable("MIRELO_TEST_FACE");
+    if (!face.isEmpty())
+        QCOMPARE(QFontInfo(form->font()).family(), face);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList faults;
+    const auto fault = [&faults](const QWidget* w, const QString& what) {
+        faults << nameOf(w) + QStringLiteral(": ") + what;
+    };
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(user::openPage(form->PageControl1, page));
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (!w->isVisible() || caption.isEmpty())
+                continue;
+            QString text;
+            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                text = b->text();
+            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+                text = g->title();
+            else if (const auto* l = qobject_cast<const QLabel*>(w))
+                text = l->text();
+            const QFontMetrics metrics = w->fontMetrics();
+            for (const QChar c : std::as_const(text))
+                if (!metrics.inFont(c))
+                    fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
+                                 QFontInfo(w->font()).family());
+            const QRect inked = caption;
+            // The room the caption may take, in the control's own coordinates.
+            QRect room = w->rect();
+            if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
+                const int edge = WindowStyle::buttonEdge + 1;
+                room.adjust(edge, 0, -edge, 0);
+            } else if (qobject_cast<const QAbstractButton*>(w)) {
+                room.adjust(0, 0, -1, 0);
+            } else if (qobject_cast<const QGroupBox*>(w)) {
+                room.adjust(0, 0, -3, 0);
+            }
+            // A label's height is its own: Qt sizes it to its text.
+            const bool label = qobject_cast<const QLabel*>(w);
+            if (caption.left() < room.left() || caption.right() > room.right() ||
+                (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
+                fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
+                             .arg(caption.width())
+                             .arg(textOf(w->rect()))
+                             .arg(room.left())
+                             .arg(room.right())
+                             .arg(textOf(inked)));
+            const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
+            for (const QWidget* other : controls) {
+                if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                    continue;
+                const QRect cover = coverOf(other);
+                const QRect area = cover.translated(other->mapTo(page, QPoint()));
+                if (area.intersects(onPage))
+                    fault(w, QStringLiteral("caption %1 crowds %2 %3")
+                                 .arg(textOf(onPage), nameOf(other), textOf(area)));
+            }
+        }
+    }
+    // The formatting list's designed rows show whole.
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
+    for (int row = 0; row < form->ListBox1->count(); ++row) {
+        const QRect r = form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0));
+        if (!form->ListBox1->viewport()->rect().contains(r))
+            fault(form->ListBox1, QStringLiteral("row %1 at %2 cut by the list's %3")
+                                      .arg(row)
+                                      .arg(textOf(r), textOf(form->ListBox1->viewport()->rect())));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QFontInfo(form->font()).family() + QStringLiteral(":\n") +
+                                          faults.join(QStringLiteral("\n"))));
+}
+
+void TestUnit1::unshownCharacters_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("unshown");
+    // U+0378 and U+0379 are assigned to nothing: no face has them.
+    QTest::newRow("Japanese and Latin") << QStringList{"フォント設定<font>", "DELETE"} << "";
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("one unshown") << QStringList{"ab\u0378c"} << "\u0378";
+    QTest::newRow("each once, in order")
+        << QStringList{"\u0379x\u0378", "\u0378"} << "\u0379\u0378";
+    QTest::newRow("spaces are no text") << QStringList{"　 \t"} << "";
+}
+
+void TestUnit1::unshownCharacters() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, unshown);
+    QCOMPARE(::unshownCharacters(windowFont(), texts), unshown);
+}
+
+// Every text of the window has a font here, so the start says nothing of fonts; the texts looked
+// at are the window's own.
+void TestUnit1::windowTextsHaveAFont() {
+    const QStringList texts = textsOf(form);
+    for (const QString& t : {QStringLiteral("クリップボードへ"), QStringLiteral("代替文字は空白"),
+                             QStringLiteral("リ ン ク"), QStringLiteral("タグ見本だよ♪"),
+                             QStringLiteral("<center>中央揃え</center>"), QStringLiteral("なし")})
+        QVERIFY2(texts.contains(t), qPrintable(t));
+    QCOMPARE(::unshownCharacters(windowFont(), texts), QString());
+    QVERIFY(missingFontMessage().contains(QStringLiteral("fonts-ipafont-gothic")));
 }
 
 void TestUnit1::captionsAndHints() {

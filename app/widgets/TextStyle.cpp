@@ -40,13 +40,20 @@ TextStyle withPixels(TextStyle s, int pixelSize) {
 }
 } // namespace style
 
+QStringList windowFontFamilies() {
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+            QStringLiteral("IPAexGothic"),     QStringLiteral("VL PGothic"),
+            QStringLiteral("TakaoPGothic"),    QStringLiteral("Noto Sans CJK JP")};
+}
+
 namespace {
 // A family asked for that is not installed sends every new size or weight through the font
 // database's fallback search again: the first installed one of ours is chosen once.
 const QStringList& windowFamilies() {
     static const QStringList families = [] {
-        const QStringList wanted{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                                 QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")};
+        // The designed face first, then the proportional Japanese gothics Debian ships; a face of
+        // its own for Latin too, so Qt never pairs a Latin face with a fixed-width Japanese one.
+        const QStringList wanted = windowFontFamilies();
         const QStringList installed = QFontDatabase::families();
         for (const QString& family : wanted)
             if (installed.contains(family, Qt::CaseInsensitive))
