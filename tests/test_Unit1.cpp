@@ -576,6 +576,14 @@ void TestUnit1::captionsHaveRoom() {
             }
         }
     }
+    // A caption that fits as designed keeps its font: in IPA P Gothic, the radio group's rows do.
+    if (QFontInfo(form->font()).family() == QLatin1String("IPAPGothic"))
+        for (int i = 0; i < form->RadioGroup1->count(); ++i) {
+            const QFont f = form->RadioGroup1->item(i)->font();
+            if (f.pixelSize() != 12 || (f.stretch() != 0 && f.stretch() != 100))
+                fault(form->RadioGroup1->item(i),
+                      QStringLiteral("set in %1 px at %2 %").arg(f.pixelSize()).arg(f.stretch()));
+        }
     // The formatting list's designed rows show whole.
     QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
     for (int row = 0; row < form->ListBox1->count(); ++row) {

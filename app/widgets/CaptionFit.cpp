@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -38,8 +39,14 @@ int roomBeside(const QWidget* w) {
         const auto* other = qobject_cast<const QWidget*>(o);
         if (!other || other == w || other->isHidden() || other->isWindow())
             continue;
+        // A control in the same row, starting in this one's right half or past it; labels, which
+        // size themselves, take no room from one another.
+        if (qobject_cast<const QLabel*>(other))
+            continue;
         const QRect g = other->geometry();
-        if (g.left() > r.left() && g.top() <= r.bottom() && g.bottom() >= r.top()) {
+        const int common = std::min(g.bottom(), r.bottom()) - std::max(g.top(), r.top()) + 1;
+        if (g.left() >= r.left() + r.width() / 2 &&
+            2 * common >= std::min(g.height(), r.height())) {
             const int beside = g.left() - r.left() - 1;
             room = room < 0 ? beside : std::min(room, beside);
         }
@@ -114,6 +121,10 @@ void fitLabelToLetters(QLabel* label) {
 
 void fitCaptions(QWidget* root) {
     const auto controls = root->findChildren<QWidget*>();
+    // Controls in layouts (the radio group's rows) get their places first.
+    for (QWidget* w : controls)
+        if (w->layout())
+            w->layout()->activate();
     for (QWidget* w : controls) {
         const QString text = captionOf(w);
         const int room = captionRoom(w);
