@@ -14,7 +14,7 @@
 #include <algorithm>
 
 namespace {
-// Narrower than this a caption no longer reads well; the narrowest face in use never needs it.
+// Narrower than this a caption no longer reads well.
 constexpr int narrowestStretch = 75;
 
 QString captionOf(const QWidget* w) {
