@@ -51,6 +51,55 @@ const char* const helpJapanese =
     "ユーザーの設定フォルダー (~/.config) です。\n"
     "ホームページ: ";
 
+// The parts of the line that says no display can be opened, in the language of --help.
+struct ProblemTexts {
+    const char* start;
+    const char* noneSet;
+    const char* displayUnset;
+    const char* xDisplay; // then the name, the variable or option, then cannotOpen
+    const char* waylandUnset;
+    const char* waylandDisplay;
+    const char* cannotOpen;
+    const char* noPlugin;
+    const char* between;
+    const char* setStart;
+    const char* setX11;
+    const char* setOr;
+    const char* setEnd;
+};
+
+const ProblemTexts problemEnglish{
+    "mirelo: no display: ",
+    "neither DISPLAY nor WAYLAND_DISPLAY is set",
+    "DISPLAY is not set",
+    "the X display \"",
+    "WAYLAND_DISPLAY is not set",
+    "the Wayland display \"",
+    ") cannot be opened",
+    "Qt's Wayland platform plugin is not installed (qt6-wayland)",
+    "; ",
+    "; set ",
+    "DISPLAY (and XAUTHORITY)",
+    " or ",
+    " to a display of the desktop session",
+};
+
+const ProblemTexts problemJapanese{
+    "mirelo: ディスプレイがありません: ",
+    "DISPLAY も WAYLAND_DISPLAY も設定されていません",
+    "DISPLAY が設定されていません",
+    "X ディスプレイ \"",
+    "WAYLAND_DISPLAY が設定されていません",
+    "Wayland ディスプレイ \"",
+    ") を開けません",
+    "Qt の Wayland プラットフォームプラグイン (qt6-wayland) がインストールされていません",
+    "、",
+    "。デスクトップセッションのディスプレイを指すように ",
+    "DISPLAY (と XAUTHORITY)",
+    " または ",
+    " を設定してください",
+};
+
 // A platform of Qt's list that needs a display, and how to reach it.
 enum class Kind { X11, Wayland, Other };
 
@@ -187,6 +236,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     if (platforms.empty())
         return std::string();
 
+    const ProblemTexts& text = speaksJapanese(environment) ? problemJapanese : problemEnglish;
     const std::optional<std::string> displayArgument = option(arguments, "display");
     const std::string display = displayArgument ? *displayArgument : value(environment, "DISPLAY");
     const std::string waylandDisplay = value(environment, "WAYLAND_DISPLAY");
@@ -202,13 +252,13 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                 break;
             triesX11 = true;
             if (display.empty()) {
-                failures.push_back("DISPLAY is not set");
+                failures.push_back(text.displayUnset);
                 break;
             }
             if (probe.x11(display))
                 return std::string();
-            failures.push_back("the X display \"" + display + "\" (" +
-                               (displayArgument ? "-display" : "DISPLAY") + ") cannot be opened");
+            failures.push_back(text.xDisplay + display + "\" (" +
+                               (displayArgument ? "-display" : "DISPLAY") + text.cannotOpen);
             break;
         case Kind::Wayland: {
             if (triesWayland)
@@ -224,14 +274,14 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                                                        : runtime + "/" + name;
             if (path.empty() || !probe.wayland(path)) {
                 failures.push_back(waylandDisplay.empty()
-                                       ? std::string("WAYLAND_DISPLAY is not set")
-                                       : "the Wayland display \"" + waylandDisplay +
-                                             "\" (WAYLAND_DISPLAY) cannot be opened");
+                                       ? std::string(text.waylandUnset)
+                                       : text.waylandDisplay + waylandDisplay +
+                                             "\" (WAYLAND_DISPLAY" + text.cannotOpen);
                 break;
             }
             if (probe.waylandPlugin())
                 return std::string();
-            failures.push_back("Qt's Wayland platform plugin is not installed (qt6-wayland)");
+            failures.push_back(text.noPlugin);
             break;
         }
         }
@@ -240,20 +290,20 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     // Where the program chooses, setting WAYLAND_DISPLAY brings Wayland in too.
     if (!chosen)
         triesWayland = true;
-    std::string line = "mirelo: no display: ";
+    std::string line = text.start;
     if (!chosen && display.empty() && waylandDisplay.empty())
-        line += "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        line += text.noneSet;
     else
         for (std::size_t i = 0; i < failures.size(); ++i)
-            line += (i ? "; " : "") + failures[i];
-    line += "; set ";
+            line += (i ? text.between : "") + failures[i];
+    line += text.setStart;
     if (triesX11)
-        line += "DISPLAY (and XAUTHORITY)";
+        line += text.setX11;
     if (triesX11 && triesWayland)
-        line += " or ";
+        line += text.setOr;
     if (triesWayland)
         line += "WAYLAND_DISPLAY";
-    return line + " to a display of the desktop session";
+    return line + text.setEnd;
 }
 
 } // namespace start

@@ -5,16 +5,22 @@
 #include "Dialogs.h"
 #include "ProgramPicture.h"
 #include <app/widgets/Accessible.h>
+#include <app/widgets/CaptionFit.h>
 #include <app/widgets/DropDownList.h>
+#include <app/widgets/FontCheck.h>
 #include <app/widgets/ItemLists.h>
+#include <app/widgets/ListBox.h>
 #include <app/widgets/PlainToolTip.h>
+#include <app/widgets/RadioGroup.h>
 #include <app/widgets/TextStyle.h>
+#include <app/widgets/WindowPlace.h>
 #include <instance/SysCtrls.h>
 #include <settings/IniStore.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,13 +40,16 @@ TForm1::TForm1(QWidget* parent)
     installAccessibleInterfaces();
     // The page control and its tabs are made in the window font, not laid out in another first.
     setFont(windowFont());
+    // Its fixed colours (black, blue and navy texts, aqua fields) were chosen against the light
+    // standard ones: a dark desktop scheme would leave them on dark grey.
+    setPalette(lightPalette());
     Ui::Form1::setupUi(this);
     Ui::FontPage::setupUi(TabSheet1);
     Ui::FormatPage::setupUi(TabSheet2);
     Ui::ImagePage::setupUi(TabSheet3);
     Ui::LinkPage::setupUi(TabSheet4);
     Ui::SettingsPage::setupUi(TabSheet5);
-    move(190, 106);
+    move(place::titleBarOnScreen(this, designedPlace()));
     PageControl1->tabBar()->setCursor(Qt::PointingHandCursor);
     applyLooks();
 
@@ -51,7 +60,10 @@ TForm1::TForm1(QWidget* parent)
     // Labels size themselves to their text in their own font.
     for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
         label->adjustSize();
+    // In a face wider or taller than the designed one, captions and the list's rows still fit.
+    fitCaptions(this);
     fitMakersPanel();
+    ListBox1->fitRows(ListBox1->count()); // the designed entries, all in sight
 
     // A combo box starts with its designed text and no entry picked.
     for (QComboBox* box : findChildren<QComboBox*>()) {
@@ -64,17 +76,25 @@ TForm1::TForm1(QWidget* parent)
     }
     // A history box's list has one row height, and offers no entry when it opens.
     for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
+        useHistoryModel(box);
         useUniformRows(box);
         keepListUnpicked(box);
     }
     // No field is limited in length; Qt would cut a long tag at 32767 characters.
     for (QLineEdit* field : findChildren<QLineEdit*>())
         field->setMaxLength(std::numeric_limits<int>::max());
+    // Of the image page's pair, as of the radio group, only the selected one is a Tab stop.
+    tabToSelectedOnly({RadioButton1, RadioButton2});
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(true);
     settleAccessibleInterfaces(this);
     // Hints are shown as they stand, though they look like markup.
     for (QWidget* w : findChildren<QWidget*>())
         if (!w->toolTip().isEmpty())
             keepToolTipPlain(w);
+    // Without a font for its texts, the window would show boxes and say nothing of why.
+    reportMissingFont(this);
     buildComponents();
 
     wireFontPage();
@@ -228,7 +248,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // the window, mend the folder and close again, which saves again.
     if (action == TCloseAction::caNone ||
         (!saved && !dialogs().askYesNo(this, applicationTitle(),
-                                       QStringLiteral("設定を保存せずに終了しますか?")))) {
+                                       QStringLiteral("設定を保存せずに終了しますか？")))) {
         event->ignore();
         return;
     }
@@ -236,6 +256,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (!saved)
         runHandler(this, [this] { IniStore1->AbandonFailedSave(); });
     event->accept();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized))
+        setWindowState(windowState() & ~Qt::WindowMaximized);
 }
 
 void TForm1::saveForSessionEnd() {

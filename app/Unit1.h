@@ -86,6 +86,9 @@ public:
     void SpeedButton1Click(QObject* Sender);
     void SpeedButton2Click(QObject* Sender);
 
+    // The window's place when no settings file says otherwise.
+    static QPoint designedPlace() { return {190, 106}; }
+
     // True in a copy that found another copy running: it ends without showing its window.
     bool isSecondCopy() const;
 
@@ -96,6 +99,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The window has one size: a request to maximise it, from a title bar that offers it all the
+    // same, is turned back.
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyLooks();

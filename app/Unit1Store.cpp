@@ -6,11 +6,13 @@
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
+#include <app/widgets/WindowPlace.h>
 #include <settings/IniStore.h>
 #include <settings/SettingsFile.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <array>
 #include <stdexcept>
@@ -24,8 +26,17 @@ class FormSettings final : public SettingsTarget {
 public:
     explicit FormSettings(TForm1& form) : f_(form) {}
 
-    QPoint Position() const override { return f_.pos(); }
-    void setPosition(const QPoint& position) override { f_.move(position); }
+    // Where the platform tells nothing of the window's place (Wayland), the stored one stays.
+    QPoint Position() const override {
+        if (!place::platformReportsWindowPlace(QGuiApplication::platformName()))
+            return f_.IniStore1->ReadPosition(QStringLiteral("Form"), QStringLiteral("Position"),
+                                              TForm1::designedPlace());
+        return f_.pos();
+    }
+    // A stored place that would leave the title bar off the screens is moved just inside.
+    void setPosition(const QPoint& position) override {
+        f_.move(place::titleBarOnScreen(&f_, position));
+    }
 
     QStringList Items(SettingsList list) const override {
         return std::visit([](auto* control) { return itemsOf(control); }, controlOf(list));

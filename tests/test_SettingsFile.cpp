@@ -19,10 +19,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -170,7 +173,7 @@ private slots:
     void windowsFileLoadsAndSavesUnchanged() {
         const QByteArray file = crlf({"[Form]",
                                       "Position.X=300",
-                                      "Position.Y=-20",
+                                      "Position.Y=20",
                                       "[Font]",
                                       "UserTag.Count=2",
                                       "UserTag.0=<font size=4 >見本だよ♪</font>",
@@ -194,7 +197,7 @@ private slots:
         QVERIFY(put(file));
         user::type(form->ComboBox3, QStringLiteral("typed"));
         form->FormCreate(form);
-        QCOMPARE(form->pos(), QPoint(300, -20));
+        QCOMPARE(form->pos(), QPoint(300, 20));
         QCOMPARE(itemsOf(form->ComboBox3), (QStringList{"<font size=4 >見本だよ♪</font>", ""}));
         QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("typed"));
         QCOMPARE(itemsOf(form->ListBox1), QStringList{"<b>太字</b>"});
@@ -291,10 +294,27 @@ private slots:
         QCOMPARE(form->ComboBox3->count(), 0);
     }
 
-    void placeOffTheScreenIsApplied() {
-        QVERIFY(put(crlf({"[Form]", "Position.X=-3000", "Position.Y=40000"})));
-        form->FormCreate(form);
-        QCOMPARE(form->pos(), QPoint(-3000, 40000));
+    void placeOffTheScreenIsMovedInside() {
+        // A stored place whose title bar would be off the screen, in part or whole, is moved just
+        // inside; one on the screen is kept.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const int title = form->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int lastX = screen.right() + 1 - form->width();
+        const int lastY = screen.bottom() + 1 - title;
+        const QList<QPair<QPoint, QPoint>> places{
+            {{-3000, 40000}, {screen.left(), lastY}},
+            {{300, -20}, {300, screen.top()}},
+            {{5000, 100}, {lastX, 100}},
+            {{lastX + 1, lastY + 1}, {lastX, lastY}},
+            {{lastX, lastY}, {lastX, lastY}},
+            {{120, 240}, {120, 240}},
+        };
+        for (const auto& [stored, shown] : places) {
+            QVERIFY(put(crlf({"[Form]", QStringLiteral("Position.X=%1").arg(stored.x()),
+                              QStringLiteral("Position.Y=%1").arg(stored.y())})));
+            form->FormCreate(form);
+            QCOMPARE(form->pos(), shown);
+        }
     }
 
     void shrunkListLeavesOldEntries() {
@@ -485,7 +505,7 @@ private slots:
         QCOMPARE(closed, closeWithoutSaving);
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors.first().startsWith(message));
-        QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか?")});
+        QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか？")});
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"Mirelo.ini"});
         if (closeWithoutSaving)

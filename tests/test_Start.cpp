@@ -222,6 +222,38 @@ void TestStart::displayProblem_data() {
         << true << true << QStringList{}
         << no + "the Wayland display \"wayland-1\" (WAYLAND_DISPLAY) cannot be opened" +
                waylandOnly;
+    // In a Japanese locale, as --help: in Japanese where the terminal takes UTF-8.
+    const QString jaNo = QStringLiteral("mirelo: ディスプレイがありません: ");
+    const QString jaBoth = QStringLiteral("。デスクトップセッションのディスプレイを指すように "
+                                          "DISPLAY (と XAUTHORITY) または WAYLAND_DISPLAY "
+                                          "を設定してください");
+    QTest::newRow("Japanese, nothing set")
+        << program << QStringList{"LANG=ja_JP.UTF-8"} << true << true << true << QStringList{}
+        << jaNo + "DISPLAY も WAYLAND_DISPLAY も設定されていません" + jaBoth;
+    QTest::newRow("Japanese, X display cannot be opened")
+        << program << QStringList{"LC_ALL=ja_JP.utf8", "DISPLAY=:5"} << false << true << true
+        << QStringList{"x11 :5"} << jaNo + "X ディスプレイ \":5\" (DISPLAY) を開けません" + jaBoth;
+    QTest::newRow("Japanese, X and Wayland fail")
+        << program
+        << QStringList{"LANG=ja_JP.UTF-8", "QT_QPA_PLATFORM=xcb;wayland", "DISPLAY=:0",
+                       "WAYLAND_DISPLAY=wayland-1", "XDG_RUNTIME_DIR=/run/user/1000"}
+        << false << false << true << QStringList{"x11 :0", "wayland /run/user/1000/wayland-1"}
+        << jaNo +
+               "X ディスプレイ \":0\" (DISPLAY) を開けません、Wayland ディスプレイ "
+               "\"wayland-1\" (WAYLAND_DISPLAY) を開けません" +
+               jaBoth;
+    QTest::newRow("Japanese, Wayland without Qt's plugin")
+        << program
+        << QStringList{"LANG=ja_JP.UTF-8", "QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=wayland-0",
+                       "XDG_RUNTIME_DIR=/run/user/1000"}
+        << true << true << false << QStringList{"wayland /run/user/1000/wayland-0"}
+        << jaNo +
+               "Qt の Wayland プラットフォームプラグイン (qt6-wayland) がインストールされていません"
+               "。デスクトップセッションのディスプレイを指すように WAYLAND_DISPLAY "
+               "を設定してください";
+    QTest::newRow("Japanese in EUC-JP stays English")
+        << program << QStringList{"LANG=ja_JP.eucJP", "DISPLAY=:5"} << false << true << true
+        << QStringList{"x11 :5"} << no + "the X display \":5\" (DISPLAY) cannot be opened" + both;
     QTest::newRow("Wayland connection handed over")
         << program << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_SOCKET=5"} << false << false
         << false << QStringList{} << "";

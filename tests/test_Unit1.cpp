@@ -4,14 +4,18 @@
 #include <app/Dialogs.h>
 #include <app/HomePageConfig.h>
 #include <app/Unit1.h>
+#include <app/widgets/FontCheck.h>
 #include <app/widgets/GroupBox.h>
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>
+#include <app/widgets/TextStyle.h>
+#include <app/widgets/WindowPlace.h>
 #include <app/widgets/WindowStyle.h>
 
 #include "UserActions.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +33,15 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -53,12 +62,17 @@ QStyleOptionGroupBox groupBoxOption(const QGroupBox* box) {
 // style gives the caption. Empty for a control without a caption of its own.
 QRect captionRect(const QWidget* w) {
     const QStyle* style = w->style();
+    // Across, the text's advance; up and down, its letters' ink, placed on the line as the style
+    // places the line: a face's line may be taller than its letters.
     const auto textIn = [w](const QRect& contents, Qt::Alignment alignment, const QString& text) {
         if (text.isEmpty())
             return QRect();
         const QFontMetrics metrics = w->fontMetrics();
         const QSize size(metrics.horizontalAdvance(text), metrics.height());
-        return QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+        const QRect line = QStyle::alignedRect(w->layoutDirection(), alignment, size, contents);
+        const QRect ink = metrics.tightBoundingRect(text);
+        return QRect(line.left(), line.top() + metrics.ascent() + ink.top(), line.width(),
+                     ink.height());
     };
     if (const auto* box = qobject_cast<const QGroupBox*>(w)) {
         const QStyleOptionGroupBox option = groupBoxOption(box);
@@ -145,6 +159,52 @@ QString nameOf(const QWidget* w) {
            (button ? button->text() : QString());
 }
 
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A desktop's colour scheme as a platform theme hands it to the application.
+QPalette scheme(const QColor& windowText, const QColor& window, const QColor& text,
+                const QColor& base, const QColor& buttonText, const QColor& button) {
+    QPalette p(windowText, window, window.lighter(150), window.darker(150), window.darker(130),
+               text, base);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, buttonText);
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, windowText);
+    return p;
+}
+
+// The text colour a control writes its own text in, and the colour behind that text.
+std::optional<std::pair<QColor, QColor>> textColours(const QWidget* w) {
+    const QPalette& p = w->palette();
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w))
+        return std::pair{p.color(QPalette::Text), p.color(QPalette::Base)};
+    if (qobject_cast<const QPushButton*>(w))
+        return std::pair{p.color(QPalette::ButtonText), p.color(QPalette::Button)};
+    if (qobject_cast<const QToolButton*>(w)) // flat: on its container
+        return std::pair{p.color(QPalette::ButtonText),
+                         w->parentWidget()->palette().color(QPalette::Window)};
+    if (qobject_cast<const QTabBar*>(w))
+        return std::pair{p.color(QPalette::WindowText), p.color(QPalette::Window)};
+    if (qobject_cast<const QLabel*>(w) || qobject_cast<const QGroupBox*>(w) ||
+        qobject_cast<const QAbstractButton*>(w))
+        return std::pair{
+            p.color(QPalette::WindowText),
+            (w->autoFillBackground() ? w : w->parentWidget())->palette().color(QPalette::Window)};
+    return std::nullopt;
+}
+
 QString textOf(const QRect& r) {
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
@@ -160,14 +220,28 @@ private slots:
 
     void startState();
     void windowFlagsAndFixedSize();
+    void titleBarStaysOnScreen_data();
+    void titleBarStaysOnScreen();
+    void platformsThatReportThePlace_data();
+    void platformsThatReportThePlace();
     void everyControlHasItsName();
     void hiddenFieldsAreNeverSeen();
     void visibleControlsStayInsideTheirPage();
     void captionsShowWhole();
+    void captionsHaveRoom();
     void captionsAndHints();
+    void unshownCharacters_data();
+    void unshownCharacters();
+    void windowTextsHaveAFont();
     void fonts();
+    void lightColoursWhateverTheDesktop_data();
+    void lightColoursWhateverTheDesktop();
     void focusOrder_data();
     void focusOrder();
+    void radioSetTakesFocusOnItsSelection_data();
+    void radioSetTakesFocusOnItsSelection();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
     void programPicture();
     void screenReadersFindEveryControl_data();
     void screenReadersFindEveryControl();
@@ -181,6 +255,8 @@ private slots:
     void tickAndClear();
     void clickAreas_data();
     void clickAreas();
+    void radioGroupRowsAnswerAcrossTheGroup_data();
+    void radioGroupRowsAnswerAcrossTheGroup();
     void decorationCodes_data();
     void decorationCodes();
     void sizeChoice_data();
@@ -213,6 +289,10 @@ private:
 void TestUnit1::initTestCase() {
     // The program's own style, whose metrics the captions are laid out by.
     QApplication::setStyle(new WindowStyle);
+    // A run for one face, on a system without it, has nothing to check.
+    const QString face = qEnvironmentVariable("MIRELO_TEST_FACE");
+    if (!face.isEmpty() && !QFontDatabase::families().contains(face))
+        QSKIP(qPrintable(face + QStringLiteral(" is not installed")));
 }
 
 void TestUnit1::init() {
@@ -277,9 +357,70 @@ void TestUnit1::windowFlagsAndFixedSize() {
     QCOMPARE(form->maximumSize(), QSize(426, 213));
     QCOMPARE(form->PageControl1->geometry(), QRect(0, 0, 427, 213));
     QCOMPARE(form->PageControl1->count(), 5);
+    // A request to maximise, as a title bar that shows the button anyway sends it, is refused.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    const QPoint place = form->pos();
+    form->setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+    QVERIFY(!(form->windowState() & Qt::WindowMaximized));
+    QVERIFY(!(form->windowHandle()->windowStates() & Qt::WindowMaximized));
+    QCOMPARE(form->size(), QSize(426, 213));
+    QCOMPARE(form->pos(), place);
     const QStringList captions{"フォント", "整　形", "イメージ", "リ ン ク", "設　定"};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(form->PageControl1->tabText(i), captions[i]);
+}
+
+void TestUnit1::titleBarStaysOnScreen_data() {
+    QTest::addColumn<QList<QRect>>("screens"); // their available areas
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QPoint>("expected");
+    const QRect one(0, 0, 1024, 740); // a panel of 28 px at the bottom
+    const QList<QRect> two{QRect(-1280, 0, 1280, 1024), QRect(0, 200, 1920, 1050)};
+    QTest::newRow("inside") << QList{one} << QPoint(190, 106) << QPoint(190, 106);
+    QTest::newRow("top left corner") << QList{one} << QPoint(0, 0) << QPoint(0, 0);
+    QTest::newRow("above the top") << QList{one} << QPoint(190, -10) << QPoint(190, 0);
+    QTest::newRow("left of the left") << QList{one} << QPoint(-50, 106) << QPoint(0, 106);
+    QTest::newRow("past the right") << QList{one} << QPoint(700, 106) << QPoint(598, 106);
+    QTest::newRow("under the panel") << QList{one} << QPoint(190, 730) << QPoint(190, 716);
+    QTest::newRow("far away") << QList{one} << QPoint(-3000, 40000) << QPoint(0, 716);
+    QTest::newRow("on the left screen") << two << QPoint(-900, 500) << QPoint(-900, 500);
+    QTest::newRow("above the right screen") << two << QPoint(300, 20) << QPoint(300, 200);
+    QTest::newRow("across the seam, more on the left")
+        << two << QPoint(-300, 300) << QPoint(-426, 300);
+    QTest::newRow("across the seam, more on the right")
+        << two << QPoint(-100, 300) << QPoint(0, 300);
+    QTest::newRow("in no screen") << two << QPoint(5000, 5000) << QPoint(1494, 1226);
+    QTest::newRow("in no screen, nearer the left one")
+        << two << QPoint(-2000, -500) << QPoint(-1280, 0);
+    QTest::newRow("a screen narrower than the window")
+        << QList{QRect(0, 0, 300, 200)} << QPoint(50, 50) << QPoint(0, 50);
+    QTest::newRow("no screen") << QList<QRect>{} << QPoint(-10, -10) << QPoint(-10, -10);
+}
+
+// The title bar (the window's width, 24 px high) ends whole inside one screen's available area.
+void TestUnit1::titleBarStaysOnScreen() {
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, place);
+    QFETCH(QPoint, expected);
+    QCOMPARE(place::titleBarOnScreen(place, QSize(426, 24), screens), expected);
+}
+
+void TestUnit1::platformsThatReportThePlace_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland with EGL") << "wayland-egl" << false;
+    QTest::newRow("offscreen") << "offscreen" << true;
+    QTest::newRow("Windows") << "windows" << true;
+}
+
+void TestUnit1::platformsThatReportThePlace() {
+    QFETCH(QString, platform);
+    QFETCH(bool, reports);
+    QCOMPARE(place::platformReportsWindowPlace(platform), reports);
 }
 
 void TestUnit1::everyControlHasItsName() {
@@ -372,6 +513,125 @@ void TestUnit1::captionsShowWhole() {
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 }
 
+// Every caption whole in the face the window uses, with room around it: a button's clear of its
+// raised edge, a check box's or radio button's clear of its right end, a group box's clear of its
+// frame, and every caption a pixel clear of the controls beside it. The formatting list shows its
+// eight designed rows whole. A run given one face (MIRELO_TEST_FACE, with fontconfig shown only
+// that face's folder) checks too that the window takes it for Latin and Japanese alike.
+void TestUnit1::captionsHaveRoom() {
+    const QString face = qEnvironmentVariable("MIRELO_TEST_FACE");
+    if (!face.isEmpty())
+        QCOMPARE(QFontInfo(form->font()).family(), face);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QStringList faults;
+    const auto fault = [&faults](const QWidget* w, const QString& what) {
+        faults << nameOf(w) + QStringLiteral(": ") + what;
+    };
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        QVERIFY(user::openPage(form->PageControl1, page));
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (!w->isVisible() || caption.isEmpty())
+                continue;
+            QString text;
+            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+                text = b->text();
+            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+                text = g->title();
+            else if (const auto* l = qobject_cast<const QLabel*>(w))
+                text = l->text();
+            const QFontMetrics metrics = w->fontMetrics();
+            for (const QChar c : std::as_const(text))
+                if (!metrics.inFont(c))
+                    fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
+                                 QFontInfo(w->font()).family());
+            const QRect inked = caption;
+            // The room the caption may take, in the control's own coordinates.
+            QRect room = w->rect();
+            if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
+                const int edge = WindowStyle::buttonEdge + 1;
+                room.adjust(edge, 0, -edge, 0);
+            } else if (qobject_cast<const QAbstractButton*>(w)) {
+                room.adjust(0, 0, -1, 0);
+            } else if (qobject_cast<const QGroupBox*>(w)) {
+                room.adjust(0, 0, -3, 0);
+            }
+            // A label's height is its own: Qt sizes it to its text.
+            const bool label = qobject_cast<const QLabel*>(w);
+            if (caption.left() < room.left() || caption.right() > room.right() ||
+                (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
+                fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
+                             .arg(caption.width())
+                             .arg(textOf(w->rect()))
+                             .arg(room.left())
+                             .arg(room.right())
+                             .arg(textOf(inked)));
+            const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
+            for (const QWidget* other : controls) {
+                if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                    continue;
+                const QRect cover = coverOf(other);
+                const QRect area = cover.translated(other->mapTo(page, QPoint()));
+                if (area.intersects(onPage))
+                    fault(w, QStringLiteral("caption %1 crowds %2 %3")
+                                 .arg(textOf(onPage), nameOf(other), textOf(area)));
+            }
+        }
+    }
+    // A caption that fits as designed keeps its font: in IPA P Gothic, the radio group's rows do.
+    if (QFontInfo(form->font()).family() == QLatin1String("IPAPGothic"))
+        for (int i = 0; i < form->RadioGroup1->count(); ++i) {
+            const QFont f = form->RadioGroup1->item(i)->font();
+            if (f.pixelSize() != 12 || (f.stretch() != 0 && f.stretch() != 100))
+                fault(form->RadioGroup1->item(i),
+                      QStringLiteral("set in %1 px at %2 %").arg(f.pixelSize()).arg(f.stretch()));
+        }
+    // The formatting list's designed rows show whole.
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet2));
+    for (int row = 0; row < form->ListBox1->count(); ++row) {
+        const QRect r = form->ListBox1->visualRect(form->ListBox1->model()->index(row, 0));
+        if (!form->ListBox1->viewport()->rect().contains(r))
+            fault(form->ListBox1, QStringLiteral("row %1 at %2 cut by the list's %3")
+                                      .arg(row)
+                                      .arg(textOf(r), textOf(form->ListBox1->viewport()->rect())));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(QFontInfo(form->font()).family() + QStringLiteral(":\n") +
+                                          faults.join(QStringLiteral("\n"))));
+}
+
+void TestUnit1::unshownCharacters_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("unshown");
+    // U+0378 and U+0379 are assigned to nothing: no face has them.
+    QTest::newRow("Japanese and Latin") << QStringList{"フォント設定<font>", "DELETE"} << "";
+    QTest::newRow("none") << QStringList{} << "";
+    QTest::newRow("one unshown") << QStringList{"ab\u0378c"} << "\u0378";
+    QTest::newRow("each once, in order")
+        << QStringList{"\u0379x\u0378", "\u0378"} << "\u0379\u0378";
+    QTest::newRow("spaces are no text") << QStringList{"　 \t"} << "";
+}
+
+void TestUnit1::unshownCharacters() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, unshown);
+    QCOMPARE(::unshownCharacters(windowFont(), texts), unshown);
+}
+
+// Every text of the window has a font here, so the start says nothing of fonts; the texts looked
+// at are the window's own.
+void TestUnit1::windowTextsHaveAFont() {
+    const QStringList texts = textsOf(form);
+    for (const QString& t : {QStringLiteral("クリップボードへ"), QStringLiteral("代替文字は空白"),
+                             QStringLiteral("リ ン ク"), QStringLiteral("タグ見本だよ♪"),
+                             QStringLiteral("<center>中央揃え</center>"), QStringLiteral("なし")})
+        QVERIFY2(texts.contains(t), qPrintable(t));
+    QCOMPARE(::unshownCharacters(windowFont(), texts), QString());
+    QVERIFY(missingFontMessage().contains(QStringLiteral("fonts-ipafont-gothic")));
+}
+
 void TestUnit1::captionsAndHints() {
     QCOMPARE(form->GroupBox1->title(), QStringLiteral("フォント設定<font>"));
     QCOMPARE(form->GroupBox3->title(), QStringLiteral("整　形　<　></ >"));
@@ -431,6 +691,50 @@ void TestUnit1::fonts() {
     QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 
+void TestUnit1::lightColoursWhateverTheDesktop_data() {
+    QTest::addColumn<QPalette>("desktop");
+    QTest::newRow("light") << QApplication::palette();
+    QTest::newRow("dark") << scheme(QColor(240, 240, 240), QColor(50, 50, 50),
+                                    QColor(240, 240, 240), QColor(36, 36, 36),
+                                    QColor(240, 240, 240), QColor(50, 50, 50));
+    QTest::newRow("dark blue-grey")
+        << scheme(QColor(252, 252, 252), QColor(32, 35, 38), QColor(252, 252, 252),
+                  QColor(20, 22, 24), QColor(252, 252, 252), QColor(41, 44, 48));
+    QTest::newRow("high contrast")
+        << scheme(Qt::white, Qt::black, Qt::white, Qt::black, Qt::yellow, Qt::black);
+    QTest::newRow("high contrast white")
+        << scheme(Qt::black, Qt::white, Qt::black, Qt::white, Qt::black, Qt::white);
+}
+
+// Whatever scheme the desktop hands the application, the window keeps the light colours it was
+// designed in, and every text in it stands out from what lies behind it by at least 4.5:1.
+void TestUnit1::lightColoursWhateverTheDesktop() {
+    QFETCH(QPalette, desktop);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    delete form;
+    QApplication::setPalette(desktop);
+    form = new TForm1;
+    // The light colours are Qt's own standard ones for the style the window was designed in.
+    QCOMPARE(lightPalette(), QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette());
+    QStringList faults;
+    const auto all = form->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        const auto colours = textColours(w);
+        if (!colours || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const double ratio = contrast(colours->first, colours->second);
+        if (ratio < 4.5)
+            faults << QStringLiteral("%1: %2 on %3, %4:1")
+                          .arg(nameOf(w), colours->first.name(), colours->second.name())
+                          .arg(ratio, 0, 'f', 2);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The preview's sample text too, in its colour on its field.
+    QCOMPARE(form->Memo1->palette().color(QPalette::Text), QColor(Qt::black));
+    QCOMPARE(form->palette(), lightPalette());
+}
+
 void TestUnit1::focusOrder_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QStringList>("order");
@@ -480,6 +784,104 @@ void TestUnit1::focusOrder() {
     QCOMPARE(back, order);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), form->PageControl1->tabBar());
+}
+
+void TestUnit1::radioSetTakesFocusOnItsSelection_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("selected"); // in the set: the image page's pair, the radio group
+    QTest::addColumn<bool>("backwards");
+    for (bool backwards : {false, true}) {
+        const char* way = backwards ? "Shift+Tab" : "Tab";
+        for (int selected : {0, 1})
+            QTest::addRow("image, %d selected, %s", selected, way) << 2 << selected << backwards;
+        for (int selected : {0, 1, 2})
+            QTest::addRow("settings, %d selected, %s", selected, way) << 4 << selected << backwards;
+    }
+}
+
+// Tab and Shift+Tab alike reach a set of radio buttons on its selected button, and a Space there
+// changes nothing; the arrow keys move the choice, and the focus then returns to the new one.
+void TestUnit1::radioSetTakesFocusOnItsSelection() {
+    QFETCH(int, page);
+    QFETCH(int, selected);
+    QFETCH(bool, backwards);
+    QList<QRadioButton*> set;
+    if (page == 2)
+        set = {form->RadioButton1, form->RadioButton2};
+    else
+        for (int i = 0; i < form->RadioGroup1->count(); ++i)
+            set.append(form->RadioGroup1->item(i));
+    set[selected]->setChecked(true);
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(user::openPage(form->PageControl1, form->PageControl1->widget(page)));
+    const auto tabIntoSet = [&] {
+        form->PageControl1->tabBar()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+            if (set.contains(QApplication::focusWidget()))
+                return static_cast<QRadioButton*>(QApplication::focusWidget());
+        }
+        return static_cast<QRadioButton*>(nullptr);
+    };
+    QCOMPARE(tabIntoSet(), set[selected]);
+    const QString output = form->Edit12->text();
+    QTest::keyClick(set[selected], Qt::Key_Space);
+    for (int i = 0; i < set.size(); ++i)
+        QCOMPARE(set[i]->isChecked(), i == selected);
+    QCOMPARE(form->Edit12->text(), output);
+
+    // Down and Right select the next button, Up and Left the one before, round the set, wherever
+    // the buttons stand.
+    const int n = int(set.size());
+    int at = selected;
+    for (const auto& [key, step] : QList<QPair<Qt::Key, int>>{
+             {Qt::Key_Down, 1}, {Qt::Key_Right, 1}, {Qt::Key_Up, -1}, {Qt::Key_Left, -1}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        at = ((at + step) % n + n) % n;
+        QVERIFY(set[at]->isChecked());
+        QCOMPARE(QApplication::focusWidget(), set[at]);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    at = (at + 1) % n;
+    QCOMPARE(tabIntoSet(), set[at]);
+}
+
+void TestUnit1::enterPressesFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QString>("output"); // the field the button writes, and what it holds then
+    QTest::addColumn<QString>("expected");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        const char* name = key == Qt::Key_Return ? "Return" : "keypad Enter";
+        QTest::addRow("MAIL, %s", name)
+            << "Button13" << key << "Edit5" << QStringLiteral("<a href=\"mailto:\"></a>");
+        QTest::addRow("URL, %s", name)
+            << "Button12" << key << "Edit5" << QStringLiteral("<a href=\"\"></a>");
+        QTest::addRow("copy, %s", name) << "Button4" << key << "Edit7" << QString();
+    }
+}
+
+// Enter on a focused button presses it, as Space does.
+void TestUnit1::enterPressesFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(Qt::Key, key);
+    QFETCH(QString, output);
+    QFETCH(QString, expected);
+    auto* b = form->findChild<QPushButton*>(button);
+    auto* field = form->findChild<QLineEdit*>(output);
+    QVERIFY(b && field);
+    QWidget* page = b;
+    while (page && form->PageControl1->indexOf(page) < 0)
+        page = page->parentWidget();
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(user::openPage(form->PageControl1, page));
+    b->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b, key);
+    QCOMPARE(field->text(), expected);
 }
 
 void TestUnit1::programPicture() {
@@ -759,6 +1161,38 @@ void TestUnit1::clickAreas() {
     QCOMPARE(button->isChecked(), !before);
     if (button == form->CheckBox1)
         QCOMPARE(form->Edit1->text(), QStringLiteral("<font ><b>見本だよ♪</b></font>"));
+}
+
+void TestUnit1::radioGroupRowsAnswerAcrossTheGroup_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("where");
+    for (int item : {1, 2, 0})
+        for (const char* where : {"left edge", "right edge"})
+            QTest::addRow("item %d, %s", item, where) << item << where;
+}
+
+// A click anywhere along an item's row of the radio group, out to the group's edges, selects it.
+void TestUnit1::radioGroupRowsAnswerAcrossTheGroup() {
+    QFETCH(int, item);
+    QFETCH(QString, where);
+    TRadioGroup* group = form->RadioGroup1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
+    group->setItemIndex(item == 0 ? 1 : 0);
+    const QRect row = group->item(item)->geometry();
+    const int x = where == QLatin1String("left edge") ? 0 : group->width() - 1;
+    for (int y : {row.top(), row.center().y(), row.bottom()}) {
+        group->setItemIndex(item == 0 ? 1 : 0);
+        QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(x, y));
+        QCOMPARE(group->ItemIndex(), item);
+    }
+    // Pressed on one row and released on another selects neither.
+    group->setItemIndex(-1);
+    QTest::mousePress(group, Qt::LeftButton, {}, QPoint(x, row.center().y()));
+    QTest::mouseRelease(group, Qt::LeftButton, {},
+                        QPoint(x, group->item(item == 0 ? 1 : 0)->geometry().center().y()));
+    QCOMPARE(group->ItemIndex(), -1);
 }
 
 void TestUnit1::decorationCodes_data() {

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -68,6 +69,8 @@ private slots:
     void comboDelete();
     void comboCompletion_data();
     void comboCompletion();
+    void historyFilledWithoutCurrentEntry_data();
+    void historyFilledWithoutCurrentEntry();
 
     // Formatting page.
     void sampleEnter_data();
@@ -529,6 +532,49 @@ void TestUnit1Pages::comboCompletion() {
     QCOMPARE(combo->currentText(), QStringLiteral("http://extra"));
     QCOMPARE(itemsOf(combo), entries);
     QVERIFY(errors.isEmpty());
+}
+
+void TestUnit1Pages::historyFilledWithoutCurrentEntry_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("typed"); // in the box before the list comes
+
+    const QString wide = QString(200000, QLatin1Char('x'));
+    for (const char* box : {"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5"}) {
+        QTest::addRow("%s one entry", box) << box << QStringList{"http://a/"} << QString();
+        QTest::addRow("%s one long entry", box) << box << QStringList{wide} << QString();
+        QTest::addRow("%s long list", box) << box << longList(QStringLiteral("e%1")) << QString();
+        QTest::addRow("%s typed text kept", box) << box << QStringList{"a", "b"} << "typed";
+    }
+}
+
+// A loaded list makes no entry current and never puts one in the edit field, not even for a
+// moment: a long entry would be copied and laid out there only to be cleared again.
+void TestUnit1Pages::historyFilledWithoutCurrentEntry() {
+    QFETCH(QString, box);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, typed);
+    QComboBox* combo = comboByName(box);
+    QVERIFY(combo);
+    combo->setEditText(typed);
+    QSignalSpy index(combo, &QComboBox::currentIndexChanged);
+    QSignalSpy text(combo, &QComboBox::currentTextChanged);
+    QStringList edits;
+    connect(combo->lineEdit(), &QLineEdit::textChanged, combo,
+            [&edits](const QString& t) { edits.append(t.left(20)); });
+    setItems(combo, entries);
+    QCOMPARE(itemsOf(combo), entries);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(combo->currentText(), typed);
+    QCOMPARE(index.count(), 0);
+    for (const QString& t : edits)
+        QVERIFY2(t.isEmpty() || t == typed, qPrintable(t));
+    for (const QList<QVariant>& signal : text)
+        QVERIFY(signal.at(0).toString().isEmpty() || signal.at(0).toString() == typed);
+    // The list still opens with nothing picked, and a pick still works.
+    QVERIFY(showPage(pageOf(combo)));
+    combo->setCurrentIndex(entries.size() - 1);
+    QCOMPARE(combo->currentText(), entries.last());
 }
 
 // --- Formatting page ----------------------------------------------------------------------------

@@ -9,9 +9,45 @@
 #include <QStringListModel>
 
 namespace {
-// Up to this many entries, Qt's own item model costs less to keep than to replace.
-constexpr qsizetype plainListFrom = 1000;
+// A history box's entries, as plain strings. While a new list goes in, no entry is enabled: a box
+// whose list is replaced makes its first enabled entry current, which copies that entry into the
+// edit field and lays it out there, however long it is.
+class HistoryModel final : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+
+    void fill(const QStringList& items) {
+        filling_ = true;
+        setStringList(items);
+        filling_ = false;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const Qt::ItemFlags flags = QStringListModel::flags(index);
+        return filling_ ? flags & ~Qt::ItemIsEnabled : flags;
+    }
+
+private:
+    bool filling_ = false;
+};
+
+HistoryModel* historyModelOf(QComboBox* box) {
+    if (auto* model = dynamic_cast<HistoryModel*>(box->model()))
+        return model;
+    // Installed on an empty box, or its entries carried over: either way none becomes current.
+    const QStringList entries = itemsOf(box);
+    const QString text = box->currentText();
+    auto* model = new HistoryModel(box);
+    box->setModel(model);
+    model->fill(entries);
+    box->setCurrentIndex(-1);
+    box->setEditText(text);
+    return model;
+}
 } // namespace
+
+void useHistoryModel(QComboBox* box) {
+    historyModelOf(box);
+}
 
 void useUniformRows(QComboBox* box) {
     if (auto* view = qobject_cast<QListView*>(box->view()))
@@ -38,16 +74,10 @@ QStringList itemsOf(const TListBox* list) {
 }
 
 void setItems(QComboBox* box, const QStringList& items) {
+    HistoryModel* model = historyModelOf(box);
     const QString text = box->currentText();
-    if (auto* plain = qobject_cast<QStringListModel*>(box->model())) {
-        plain->setStringList(items);
-    } else if (items.size() >= plainListFrom) {
-        box->setModel(new QStringListModel(items, box));
-    } else {
-        box->clear();
-        box->addItems(items);
-    }
-    box->setCurrentIndex(-1);
+    model->fill(items);
+    // The new list empties the edit field; what the user had typed there comes back.
     box->setEditText(text);
 }
 

@@ -16,10 +16,13 @@ void useUniformRows(QComboBox* box);
 // box sets it anew.
 void forgetCompletionPrefix(QComboBox* box);
 
+// Gives a history box a plain string list for its entries, none of them current.
+void useHistoryModel(QComboBox* box);
+
 // The entries; for a box that holds plain items, shared with it rather than copied.
 QStringList itemsOf(const QComboBox* box);
 QStringList itemsOf(const TListBox* list);
-// Replaces the entries; a combo box keeps the text it shows and selects no entry. A long list
-// goes into a box as a plain string list, without an item object per entry.
+// Replaces the entries; a combo box keeps the text it shows and makes no entry current, nor
+// copies one into its edit field on the way.
 void setItems(QComboBox* box, const QStringList& items);
 void setItems(TListBox* list, const QStringList& items);

@@ -3,6 +3,22 @@
 
 #include <QItemSelectionModel>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace {
+// Every row one height.
+class RowDelegate final : public QStyledItemDelegate {
+public:
+    RowDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
+};
+} // namespace
 
 TListBox::TListBox(QWidget* parent) : QListView(parent), model_(new QStringListModel(this)) {
     setModel(model_);
@@ -40,4 +56,12 @@ void TListBox::removeItem(int row) {
 int TListBox::selectedIndex() const {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TListBox::fitRows(int rows) {
+    const int line = fontMetrics().height();
+    const int room = contentsRect().height() / std::max(rows, 1);
+    if (QAbstractItemDelegate* old = itemDelegate(); old && old->parent() == this)
+        old->deleteLater();
+    setItemDelegate(new RowDelegate(std::max(1, std::min(line, room)), this));
 }

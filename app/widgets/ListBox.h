@@ -27,6 +27,9 @@ public:
     void removeItem(int row);
     // The selected entry, or -1 when none is selected.
     int selectedIndex() const;
+    // Rows as high as the font's line, but no higher than lets `rows` of them show whole: a face
+    // whose line is taller than the designed one would otherwise cut the last designed entry.
+    void fitRows(int rows);
 
 private:
     QStringListModel* model_;

@@ -4,12 +4,17 @@
 
 #include <QGroupBox>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class QRadioButton;
 
 // A radio button in an exclusive group cannot be cleared by setChecked(false); this can.
 void setRadioChecked(QRadioButton* button, bool checked);
+
+// Of a set of radio buttons only the selected one takes the focus by Tab and by Shift+Tab, the
+// first one while none is selected; the arrow keys move the choice among them.
+void tabToSelectedOnly(const QList<QRadioButton*>& set);
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
@@ -28,6 +33,14 @@ public:
     QRadioButton* item(int index) const { return buttons_.value(index); }
     int count() const { return int(buttons_.size()); }
 
+protected:
+    // A row answers the mouse across the group's whole width, its margins included.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    QRadioButton* rowAt(const QPoint& pos) const;
+
     QList<QRadioButton*> buttons_;
+    QPointer<QRadioButton> pressed_;
 };

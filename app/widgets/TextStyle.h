@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
+#include <QStringList>
 
 class QWidget;
 
@@ -31,8 +33,13 @@ TextStyle withBold(TextStyle s);
 TextStyle withPixels(TextStyle s, int pixelSize);
 } // namespace style
 
+// The faces the window font is taken from, the first installed one: "ＭＳ Ｐゴシック", else a
+// proportional Japanese gothic.
+QStringList windowFontFamilies();
 // The window font: "ＭＳ Ｐゴシック" where it exists, else a proportional Japanese gothic.
 QFont windowFont();
+// The light colours the window was designed in, whatever the desktop's colour scheme.
+QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
 void applyStyle(QWidget* w, const TextStyle& s);

@@ -7,6 +7,14 @@
 #include <QStyleOptionGroupBox>
 #include <qdrawutil.h>
 
+#include <algorithm>
+
+int WindowStyle::inkBelowLineTop(const QFontMetrics& metrics, const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    return metrics.ascent() + metrics.tightBoundingRect(text).top();
+}
+
 WindowStyle::WindowStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 int WindowStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
@@ -46,7 +54,7 @@ QRect WindowStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* 
             : QRect(captionIndent, 0, box->fontMetrics.horizontalAdvance(box->text) + 1,
                     box->fontMetrics.height());
     if (sc == SC_GroupBoxLabel)
-        return label;
+        return label.translated(0, -inkBelowLineTop(box->fontMetrics, box->text));
     QRect frame = opt->rect;
     frame.setTop(label.isEmpty() ? 0 : label.center().y());
     return frame;

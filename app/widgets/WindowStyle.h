@@ -6,7 +6,9 @@
 // edge, and group box captions set in from the left with the frame's top line running through
 // their middle, so controls placed just under the caption stay inside the frame.
 
+#include <QFontMetrics>
 #include <QProxyStyle>
+#include <QString>
 
 class WindowStyle : public QProxyStyle {
 public:
@@ -18,6 +20,13 @@ public:
                          const QWidget* widget) const override;
     void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                             const QWidget* widget) const override;
+
+    // How far below the top of its line a text's ink begins; negative where it rises above it. A
+    // group box's caption is set that much higher (or lower), so its letters start at the box's
+    // top edge in any face: a face whose line is taller than its letters (Noto Sans CJK) would
+    // set them lower, into the controls under them, and the tops of tall letters would be cut
+    // in another.
+    static int inkBelowLineTop(const QFontMetrics& metrics, const QString& text);
 
     // The side of a check box's or radio button's square.
     static constexpr int indicatorSize = 13;

@@ -32,6 +32,9 @@ start_without() {
 }
 
 start_without "mirelo: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; set DISPLAY (and XAUTHORITY) or WAYLAND_DISPLAY $set_line"
+# In a Japanese locale the line is Japanese, as the answer to --help is.
+start_without "mirelo: ディスプレイがありません: DISPLAY も WAYLAND_DISPLAY も設定されていません。デスクトップセッションのディスプレイを指すように DISPLAY (と XAUTHORITY) または WAYLAND_DISPLAY を設定してください" \
+    LC_ALL=ja_JP.UTF-8
 
 # An X display that no server answers: the number after the private server's is free.
 closed=":$((${DISPLAY#:} + 1))"
