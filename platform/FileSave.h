@@ -37,7 +37,7 @@ struct FileInfo {
     // the mode bits and the group here; another system may keep its attributes.
     quint32 keptMode = 0;
     qint64 keptGroup = -1;
-    QString reason; // the system's words, with the path, when kind is Unavailable or NoFolder
+    QString reason; // the system's words, with the path, when nothing could be looked at
 };
 
 // Errors the portable code names itself, told in the system's words.
@@ -107,8 +107,10 @@ bool replaceFile(const QString& target, const Text& text, const FileInfo* old, Q
 
 // Writes text over the regular file target in place: room for size bytes is taken first (a full
 // disk leaves the old text), then the text is written from the start, the file cut after it and
-// flushed to the disk. False with *reason on a failure.
-bool writeInPlace(const QString& target, qint64 size, const Text& text, QString* reason);
+// flushed to the disk. False with *reason on a failure; *opened (when given) then tells whether
+// the file was opened for writing at all (where it was not, it is as it was).
+bool writeInPlace(const QString& target, qint64 size, const Text& text, QString* reason,
+                  bool* opened = nullptr);
 
 // Writes path, a file only this user may read, whole or not at all: under a name of its own
 // first, flushed, then renamed to path. False with *reason on a failure.
