@@ -13,12 +13,10 @@
 #include <QTest>
 #include <string>
 
-#include <windows.h>
-
-#include <aclapi.h>
-#include <shlobj.h>
+#include "WinFiles.h"
 
 using namespace inifile;
+using namespace winfiles;
 
 namespace {
 
@@ -36,135 +34,6 @@ Digest digestOfBytes(const QByteArray& bytes) {
     DigestBuilder digest;
     digest.add(bytes.constData(), bytes.size());
     return digest.value();
-}
-
-std::wstring wide(const QString& path) {
-    return QDir::toNativeSeparators(path).toStdWString();
-}
-
-QByteArray bytesOf(const QString& path) {
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return QByteArray("<no file>");
-    QByteArray bytes;
-    char buffer[4096];
-    DWORD n = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD n = 0;
-    const bool ok = WriteFile(file, bytes.constData(), DWORD(bytes.size()), &n, nullptr) &&
-                    n == DWORD(bytes.size());
-    CloseHandle(file);
-    return ok;
-}
-
-bool exists(const QString& path) {
-    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-QStringList namesIn(const QString& folder) {
-    QStringList names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide(folder + QStringLiteral("/*")).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const QString name = QString::fromWCharArray(found.cFileName);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names << name;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    names.sort();
-    return names;
-}
-
-QString localAppData() {
-    wchar_t* base = nullptr;
-    QString folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)))
-        folder = QDir::fromNativeSeparators(QString::fromWCharArray(base));
-    CoTaskMemFree(base);
-    return folder;
-}
-
-// Under Wine the Unix mode of a folder is what counts, and Wine keeps a folder's rights beside
-// it without applying them: the mode is set by the system's own chmod. False where this is not
-// Wine.
-bool setUnixMode(const QString& path, const char* mode) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return false;
-    char* name = unixName(wide(path).c_str());
-    if (!name)
-        return false;
-    std::wstring command = L"/bin/chmod " + QString::fromLatin1(mode).toStdWString() + L" \"" +
-                           QString::fromLocal8Bit(name).toStdWString() + L"\"";
-    HeapFree(GetProcessHeap(), 0, name);
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\chmod", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return false;
-    WaitForSingleObject(process.hProcess, 20000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
-// Gives the folder rights for this user alone: reading and listing, and writing too when asked.
-bool setFolderWritable(const QString& folder, bool writable) {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    char buffer[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    CloseHandle(token);
-    if (!known)
-        return false;
-    EXPLICIT_ACCESSW access = {};
-    access.grfAccessPermissions =
-        writable ? FILE_ALL_ACCESS : (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE);
-    access.grfAccessMode = SET_ACCESS;
-    access.grfInheritance = NO_INHERITANCE;
-    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
-    access.Trustee.ptstrName =
-        reinterpret_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
-    ACL* acl = nullptr;
-    if (SetEntriesInAclW(1, &access, nullptr, &acl) != ERROR_SUCCESS)
-        return false;
-    std::wstring path = wide(folder);
-    const DWORD result =
-        SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, acl, nullptr);
-    LocalFree(acl);
-    setUnixMode(folder, writable ? "u+w" : "a-w");
-    return result == ERROR_SUCCESS;
-}
-
-bool canMakeFileIn(const QString& folder) {
-    const QString probe = folder + QStringLiteral("/probe.tmp");
-    HANDLE file = CreateFileW(wide(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
 }
 
 } // namespace
@@ -198,11 +67,8 @@ void TestSettingsSaveWin::cleanup() {
     for (const QString& name : namesIn(folder_))
         SetFileAttributesW(wide(folder_ + QLatin1Char('/') + name).c_str(), FILE_ATTRIBUTE_NORMAL);
     const QString program = folder_ + QStringLiteral("/Program");
-    if (exists(program) && !canMakeFileIn(program)) {
+    if (exists(program))
         setFolderWritable(program, true);
-        // Under Wine the mode is set by another process: the folder goes once it is open again.
-        QVERIFY(QTest::qWaitFor([&] { return canMakeFileIn(program); }, 3000));
-    }
     delete dir_;
     dir_ = nullptr;
 }
@@ -254,8 +120,7 @@ void TestSettingsSaveWin::unwritableFolderSavedInPlace() {
     const QString target = program + QStringLiteral("/Mirelo.ini");
     QVERIFY(writeBytes(target, oldText));
     QVERIFY(setFolderWritable(program, false));
-    // Under Wine the mode is set by another process, which may not have ended yet.
-    if (!QTest::qWaitFor([&] { return !canMakeFileIn(program); }, 3000))
+    if (canMakeFileIn(program))
         QSKIP("files can still be made in a folder without the right to (an administrator, or "
               "root under Wine): run as an ordinary user");
     QString reason;
