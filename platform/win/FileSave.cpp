@@ -257,10 +257,15 @@ QString absolutePath(const QString& path) {
     return real + name;
 }
 
-bool mayWrite(const QString& path) {
+bool mayWrite(const QString& path, QString* reason) {
+    const auto refuse = [&](DWORD error) {
+        if (reason)
+            *reason = reasonFor(path, error);
+        return false;
+    };
     const DWORD attributes = GetFileAttributesW(wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
+        return refuse(GetLastError());
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         // The folder's rights are the system's to weigh (inherited entries, groups, privileges):
         // a file that removes itself when closed is made there to ask it.
@@ -269,19 +274,25 @@ bool mayWrite(const QString& path) {
             CreateFileW(wide(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file == INVALID_HANDLE_VALUE)
-            return false;
+            return refuse(GetLastError());
         CloseHandle(file);
         return true;
     }
     if (attributes & FILE_ATTRIBUTE_READONLY)
-        return false;
+        return refuse(ERROR_ACCESS_DENIED);
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION; // the right is there; the file is busy
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_SHARING_VIOLATION || refuse(error); // the right is there; busy
+    }
     CloseHandle(file);
     return true;
+}
+
+bool mayWrite(const QString& path) {
+    return mayWrite(path, nullptr);
 }
 
 ReadFile::ReadFile(const QString& path, Links links) : path_(path) {

@@ -9,6 +9,7 @@
 #include "WinPath.h"
 
 #include <QDir>
+#include <QStringList>
 #include <shlobj.h>
 
 namespace platform {
@@ -37,6 +38,12 @@ QString recoveryFolder(bool create) {
         attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return {};
     return folder;
+}
+
+// The list form of the same folder, best first: Windows has the one.
+QStringList recoveryFolders(bool create) {
+    const QString folder = recoveryFolder(create);
+    return folder.isEmpty() ? QStringList() : QStringList{folder};
 }
 
 } // namespace platform
