@@ -133,6 +133,7 @@ private slots:
     void secondCopyFindsIt();
     void theNameIsFreeOnceReleased();
     void aMutexHeldByAnotherProcess();
+    void aMutexMadeBetweenTheLookAndTheMake();
     void aMutexThatMayNotBeOpened();
     void noNameMarksNothing();
     void searchName_data();
@@ -190,6 +191,20 @@ void TestInstanceMarkerWin::aMutexHeldByAnotherProcess() {
     // Killed, the holder leaves the name free.
     holder.kill();
     QCOMPARE(marker.take(name), MarkerState::First);
+}
+
+void TestInstanceMarkerWin::aMutexMadeBetweenTheLookAndTheMake() {
+    // Two copies started at once both find no mutex; the one whose make comes second finds the
+    // name taken and is the second copy.
+    const QString name = unique("race");
+    MutexHolder holder(name);
+    QVERIFY2(holder.waitReady(), "the child holds the mutex");
+    MutexMarker marker;
+    QCOMPARE(marker.make(name), MarkerState::Second);
+    QVERIFY(!marker.holds());
+    holder.kill();
+    QCOMPARE(marker.make(name), MarkerState::First);
+    QVERIFY(marker.holds());
 }
 
 void TestInstanceMarkerWin::aMutexThatMayNotBeOpened() {

@@ -123,6 +123,14 @@ MarkerState MutexMarker::take(const QString& name) {
         qCInfo(lcWinInstance) << "the mutex" << name << "is there, but may not be opened";
         return MarkerState::Second;
     }
+    return make(name);
+}
+
+MarkerState MutexMarker::make(const QString& name) {
+    release();
+    if (name.isEmpty())
+        return MarkerState::Unmarked;
+    const std::wstring wide = name.toStdWString();
     HANDLE made = CreateMutexW(nullptr, FALSE, wide.c_str());
     const DWORD error = GetLastError();
     if (!made) {

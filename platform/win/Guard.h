@@ -46,6 +46,9 @@ public:
     // the name taken after all (another copy made it between the open and the make) counts as a
     // second copy, so two copies started at once never both run as the first.
     MarkerState take(const QString& name);
+    // take()'s second step alone: makes the mutex without looking first, as a copy does that
+    // found none a moment ago.
+    MarkerState make(const QString& name);
     bool holds() const { return handle_ != nullptr; }
     void release();
 
