@@ -232,6 +232,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Given up: nothing of the failed save is finished at a later start.
+    if (!saved)
+        runHandler(this, [this] { IniStore1->AbandonFailedSave(); });
     event->accept();
 }
 

@@ -37,7 +37,12 @@ struct FileInfo {
     // the mode bits and the group here; another system may keep its attributes.
     quint32 keptMode = 0;
     qint64 keptGroup = -1;
-    QString reason; // the system's words, with the path, when nothing could be looked at
+    // Which file this is on its system, whatever its name (device and inode; volume serial and
+    // file index on Windows): stays while the file is written in place. Empty where unknown.
+    QByteArray identity;
+    // The system's words, with the path, when nothing could be looked at; what stands there
+    // ("path: is a folder"), when kind is Other.
+    QString reason;
 };
 
 // Errors the portable code names itself, told in the system's words.
@@ -59,8 +64,8 @@ QString followLinks(const QString& path);
 QString absolutePath(const QString& path);
 // Whether the save may write there, as the save will be made (with the effective user's rights):
 // a file, whether it may be written; a folder, whether files may be made, renamed and removed in
-// it.
-bool mayWrite(const QString& path);
+// it. Where not, *reason (when given) has the system's words ("Read-only file system").
+bool mayWrite(const QString& path, QString* reason = nullptr);
 
 // A file open for reading. Opening never blocks, whatever stands at the name, and never reads.
 class ReadFile {

@@ -3,13 +3,16 @@
 // Folders of this user's own, which no one else can use or put another in the stead of.
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
-// The folder that keeps the recovery copies of files written in place: the user's state folder
-// ($XDG_STATE_HOME/mirelo, else ~/.local/state/mirelo; %LOCALAPPDATA%\Mirelo on Windows), when
-// it is this user's alone. With create, missing folders on the way are made, private from the
-// start. Empty when no such folder can be used.
-QString recoveryFolder(bool create);
+// The folders that may keep the recovery copies of files written in place, each when it is this
+// user's alone, best first: the user's state folder ($XDG_STATE_HOME/mirelo, else
+// ~/.local/state/mirelo; %LOCALAPPDATA%\Mirelo on Windows), then the session's runtime folder
+// ($XDG_RUNTIME_DIR/mirelo: it survives a kill, though not a restart). A save writes its copy in
+// the first; a start looks in all of them. With create, missing folders on the way are made,
+// private from the start. Empty when no such folder can be used.
+QStringList recoveryFolders(bool create);
 
 } // namespace platform

@@ -347,6 +347,10 @@ void TIniStore::EndUpdate() {
         save(*session);
 }
 
+void TIniStore::AbandonFailedSave() {
+    inifile::abandonFailedSave(fullPath_);
+}
+
 void TIniStore::CancelUpdate() {
     keepSession(std::move(session_));
 }
@@ -362,9 +366,23 @@ void TIniStore::save(Session& session) const {
     QString reason = session.problem;
     if (session.found == Found::Missing || session.found == Found::Regular) {
         const ini::Document& doc = session.doc;
+        // A file the next start would not read is never written: the limits agree.
+        bool tooLarge = false;
         written = inifile::saveText(
-            session.path, [&doc](const inifile::Sink& sink) { return doc.write(sink); },
+            session.path,
+            [&doc, &tooLarge](const inifile::Sink& sink) {
+                qint64 size = 0;
+                return doc.write([&](const char* data, qsizetype n) {
+                    size += n;
+                    tooLarge = size > kMaxFileSize;
+                    return !tooLarge && sink(data, n);
+                });
+            },
             session.digest, &reason);
+        if (!written && tooLarge)
+            reason = session.path + QStringLiteral(": the settings would be larger than ") +
+                     QString::number(kMaxFileSize) +
+                     QStringLiteral(" bytes, more than a start reads");
     }
     if (!written) {
         qCWarning(lcSettings) << "not saved:" << reason;

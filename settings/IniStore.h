@@ -65,6 +65,9 @@ public:
     // The file at the name was left unread at the last read because it is larger than any
     // settings file; a save would fail.
     bool FileTooLarge() const { return tooLarge_; }
+    // The user gave up the save that last failed: nothing of it is finished later, and a file it
+    // left written in part gets its old text back.
+    void AbandonFailedSave();
 
     QString ReadString(const QString& section, const QString& key, const QString& def);
     void WriteString(const QString& section, const QString& key, const QString& value);

@@ -10,7 +10,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +26,8 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1482,11 +1487,52 @@ private slots:
 
     // Saves in place of five long lists killed at random moments, each followed by a start, as an
     // ordinary user: after the start the file is always the whole old or the whole new text.
+    // Where the home folder is missing the copy goes to the session's runtime folder; through a
+    // link, the copy belongs to the file the link leads to, at the save and at the start alike.
+    void killDuringInPlaceSaves_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("the state folder") << "state";
+        QTest::newRow("no home folder: the runtime folder") << "runtime";
+        QTest::newRow("through a linked file") << "link";
+    }
     void killDuringInPlaceSaves() {
+        QFETCH(QString, place);
         const QString folder = childFolder(*dir_);
         if (folder.isEmpty())
             QSKIP("cannot give a folder to the user nobody");
-        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        QString path = folder + QStringLiteral("/Mirelo.ini");
+        QString copies = stateDir_->filePath(QStringLiteral("state/mirelo"));
+        const QByteArray home = qgetenv("HOME"), state = qgetenv("XDG_STATE_HOME"),
+                         runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restored = qScopeGuard([&] {
+            qputenv("HOME", home);
+            qputenv("XDG_STATE_HOME", state);
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        });
+        if (place == "runtime") {
+            qputenv("HOME", QFile::encodeName(dir_->filePath(QStringLiteral("no-home"))));
+            qunsetenv("XDG_STATE_HOME");
+            const QString session = stateDir_->filePath(QStringLiteral("runtime"));
+            QVERIFY(QDir().mkdir(session));
+            ::chmod(QFile::encodeName(session).constData(), 0700);
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(session).constData(), kNobody, kNobody), 0);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(session));
+            copies = session + QStringLiteral("/mirelo");
+        }
+        if (place == "link") {
+            // The file lives elsewhere; Mirelo.ini beside the program is a link to it.
+            QVERIFY(QDir().mkdir(folder + QStringLiteral("/real")));
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(folder + QStringLiteral("/real")).constData(),
+                                 kNobody, kNobody),
+                         0);
+            QVERIFY(QFile::link(QStringLiteral("real/settings.ini"), path));
+            path = folder + QStringLiteral("/real/settings.ini");
+        }
+        const QString writable = place == "link" ? folder + QStringLiteral("/real") : folder;
+        const QString opened = place == "link" ? folder + QStringLiteral("/Mirelo.ini") : path;
+        auto copiesLeft = [&] { return entriesOf(copies); };
         constexpr int kEntries = 60000;
         QStringList a, b;
         for (int i = 0; i < kEntries; ++i) {
@@ -1510,7 +1556,7 @@ private slots:
         const QByteArray fileB = fileOf(b);
         const int ready = inChild([&] {
             return fixtures::writeFile(path, fileA) &&
-                           ::chmod(QFile::encodeName(folder).constData(), 0555) == 0
+                           ::chmod(QFile::encodeName(writable).constData(), 0555) == 0
                        ? 0
                        : 1;
         });
@@ -1522,17 +1568,17 @@ private slots:
         for (int round = 0; round < 40; ++round) {
             QVERIFY(killedAfterAWhile(20, 600, [&] {
                 TIniStore store;
-                store.setFileName(path);
+                store.setFileName(opened);
                 for (int k = 0;; ++k)
                     save(store, k % 2 ? a : b);
             }));
             const QByteArray left = fixtures::readFile(path);
             const bool whole = left == fileA || left == fileB;
             torn += whole ? 0 : 1;
-            finished += recoveryFiles(*stateDir_).isEmpty() ? 0 : 1;
+            finished += copiesLeft().isEmpty() ? 0 : 1;
             const int started = inChild([&] {
                 TIniStore store;
-                store.setFileName(path);
+                store.setFileName(opened);
                 QStringList list;
                 store.ReadStrings("S0", "L", list);
                 return list.size() == kEntries ? 0 : 1;
@@ -1541,11 +1587,278 @@ private slots:
             const QByteArray now = fixtures::readFile(path);
             QVERIFY2(now == fileA || now == fileB, "the file is not whole after a start");
             QVERIFY(whole ? now == left : now == fileA || now == fileB);
+            QCOMPARE(copiesLeft(), QStringList());
             QCOMPARE(recoveryFiles(*stateDir_), QStringList());
-            QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
+            QCOMPARE(entriesOf(writable),
+                     QStringList{place == "link" ? QStringLiteral("settings.ini")
+                                                 : QStringLiteral("Mirelo.ini")});
         }
         qInfo("40 kills: %d left a torn file, %d a recovery copy; every start found the file whole",
               torn, finished);
+    }
+
+    // A recovery copy is applied only to what a save cut short leaves. A save that failed with the
+    // old file intact leaves no copy; one the user gave up (はい) leaves the old text and no
+    // copy; a copy whose file someone changed since is removed unused. A hand edit after any of
+    // them stays at the next start.
+    void recoveryCopyNeverOverwritesAChange_data() {
+        QTest::addColumn<long>("call");
+        QTest::addColumn<int>("error"); // 0: killed at the call
+        QTest::addColumn<bool>("longer");
+        QTest::addColumn<bool>("abandoned");
+        QTest::addColumn<bool>("copyLeft");
+        QTest::newRow("no room (ENOSPC), the old file intact")
+            << long(SYS_fallocate) << ENOSPC << true << false << false;
+        QTest::newRow("cut short (EIO before the cut), given up")
+            << long(SYS_ftruncate) << EIO << false << true << false;
+        QTest::newRow("cut short (EIO before the cut), not answered")
+            << long(SYS_ftruncate) << EIO << false << false << true;
+        QTest::newRow("killed after the copy, before the file changed")
+            << long(SYS_pwrite64) << 0 << false << false << true;
+    }
+    void recoveryCopyNeverOverwritesAChange() {
+        QFETCH(long, call);
+        QFETCH(int, error);
+        QFETCH(bool, longer);
+        QFETCH(bool, abandoned);
+        QFETCH(bool, copyLeft);
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        const QByteArray old = crlf({"[S]", "K=" + QString(200, u'o'), "Other=x"});
+        const QString value = longer ? QString(400, u'n') : QStringLiteral("new");
+        const int failed = inChild([&] {
+            if (!fixtures::writeFile(path, old) ||
+                ::chmod(QFile::encodeName(folder).constData(), 0555) != 0)
+                return 8;
+            TIniStore store;
+            store.setFileName(path);
+            if (store.ReadString("S", "K", "").isEmpty()) // read before the filter
+                return 7;
+            if (!onSystemCalls({call}, error))
+                return 9;
+            try {
+                store.WriteString("S", "K", value);
+            } catch (const EIniStoreError&) {
+                return 11;
+            }
+            return 10;
+        });
+        if (failed == -1)
+            QSKIP("cannot run a child as the user nobody");
+        if (failed == 9)
+            QSKIP("the system takes no system-call filter");
+        QCOMPARE(failed, error ? 11 : 200 + SIGSYS);
+        QCOMPARE(recoveryFiles(*stateDir_).size(), copyLeft || abandoned ? 1 : 0);
+        if (abandoned) {
+            const int gaveUp = inChild([&] {
+                TIniStore store;
+                store.setFileName(path);
+                store.AbandonFailedSave();
+                return 0;
+            });
+            QCOMPARE(gaveUp, 0);
+            QCOMPARE(fixtures::readFile(path), old);
+            QCOMPARE(recoveryFiles(*stateDir_), QStringList());
+        }
+        const QByteArray edited = crlf({"[S]", "K=edited by hand", "Other=x"});
+        QVERIFY(fixtures::writeFile(path, edited));
+        const int started = inChild([&] {
+            TIniStore store;
+            store.setFileName(path);
+            return store.ReadString("S", "K", "") == QStringLiteral("edited by hand") ? 0 : 1;
+        });
+        QCOMPARE(started, 0);
+        QCOMPARE(fixtures::readFile(path), edited);
+        QCOMPARE(recoveryFiles(*stateDir_), QStringList());
+        QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
+    }
+
+    // A save that fails says why in the settings' log, with the system's own words or what
+    // stands at the name.
+    void failedSaveLogsItsReason_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder at the name") << "folder" << "is a folder";
+        QTest::newRow("a file on the way") << "file" << "Not a directory";
+        QTest::newRow("a read-only file system") << "read-only" << "Read-only file system";
+    }
+    void failedSaveLogsItsReason() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QString path = path_;
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(path_));
+        if (kind == "file") {
+            put("x");
+            path = path_ + QStringLiteral("/Mirelo.ini");
+        }
+        // The reason is logged as a quoted string.
+        const QString expected =
+            QStringLiteral("not saved: \"") + QRegularExpression::escape(path) + ": " + reason;
+        if (kind != "read-only") {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(expected));
+            TIniStore store;
+            store.setFileName(path);
+            QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteString("S", "K", "v"));
+            return;
+        }
+        // A file system of its own, mounted read-only in a mount namespace of the child's.
+        put(crlf({"[S]", "K=old"}));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            static QStringList logged;
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(QFile::encodeName(dir_->path()).constData(),
+                        QFile::encodeName(dir_->path()).constData(), nullptr, MS_BIND,
+                        nullptr) != 0 ||
+                ::mount(nullptr, QFile::encodeName(dir_->path()).constData(), nullptr,
+                        MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                ::_exit(9);
+            qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& text) { logged << text; });
+            TIniStore store;
+            store.setFileName(path);
+            try {
+                store.WriteString("S", "K", "new");
+                ::_exit(10);
+            } catch (const EIniStoreError&) {
+            }
+            ::_exit(logged.filter(QRegularExpression(expected)).size() == 1 ? 0 : 11);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 9)
+            QSKIP("cannot mount a read-only file system here (needs root)");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(contents(), crlf({"[S]", "K=old"}));
+    }
+
+    // A failure to flush the new text to the disk fails the save: the old file stays, and
+    // nothing is left beside it.
+    void failedFlushKeepsTheOldFile() {
+        const QString folder = childFolder(*dir_);
+        if (folder.isEmpty())
+            QSKIP("cannot give a folder to the user nobody");
+        const QString path = folder + QStringLiteral("/Mirelo.ini");
+        const QByteArray old = crlf({"[S]", "K=old"});
+        const int code = inChild([&] {
+            if (!fixtures::writeFile(path, old))
+                return 8;
+            TIniStore store;
+            store.setFileName(path);
+            if (store.ReadString("S", "K", "") != QStringLiteral("old"))
+                return 7;
+            if (!onSystemCalls({SYS_fsync, SYS_fdatasync}, EIO))
+                return 9;
+            try {
+                store.WriteString("S", "K", "new");
+            } catch (const EIniStoreError&) {
+                return 0;
+            }
+            return 10;
+        });
+        if (code == -1)
+            QSKIP("cannot run a child as the user nobody");
+        if (code == 9)
+            QSKIP("the system takes no system-call filter");
+        QCOMPARE(code, 0);
+        QCOMPARE(fixtures::readFile(path), old);
+        QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
+    }
+
+    // A file of the largest size a start reads is read, and a save that would make it larger
+    // fails like any failed save: the next start would not read what it wrote.
+    void fileAtTheLimitIsNeverSavedLarger() {
+        const qint64 limit = qint64(512) * 1024 * 1024;
+        const QByteArray head = "[S]\r\nOther=1\r\nK=";
+        {
+            QFile file(path_);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(head) == head.size());
+            const QByteArray block(1 << 20, 'x');
+            qint64 left = limit - head.size() - 2;
+            while (left > 0) {
+                const qint64 n = std::min<qint64>(left, block.size());
+                QCOMPARE(file.write(block.constData(), n), n);
+                left -= n;
+            }
+            QCOMPARE(file.write("\r\n", 2), qint64(2));
+        }
+        QCOMPARE(QFileInfo(path_).size(), limit);
+        TIniStore store;
+        at(store);
+        QCOMPARE(store.ReadInteger("S", "Other", 0), 1);
+        QVERIFY(!store.FileTooLarge());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("more than a start reads"));
+        QVERIFY_THROWS_EXCEPTION(EIniStoreError, store.WriteInteger("S", "Other", 22));
+        QCOMPARE(QFileInfo(path_).size(), limit);
+        QFile file(path_);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(head.size()), head);
+        QCOMPARE(entriesOf(dir_->path()), QStringList{"Mirelo.ini"});
+        // A change that keeps the size is saved.
+        store.WriteInteger("S", "Other", 2);
+        QCOMPARE(QFileInfo(path_).size(), limit);
+        QCOMPARE(store.ReadInteger("S", "Other", 0), 2);
+    }
+
+    // Saves killed at random moments on a FAT stick (an image through the user-space driver,
+    // which shows every file as root's): a killed save leaves at most one unfinished file, and
+    // the next save removes it, by its name and its content.
+    void killDuringSavesOnAStickWithoutOwners() {
+        if (::geteuid() != 0)
+            QSKIP("mounting through FUSE for another user needs root");
+        const QString mkfs = QStandardPaths::findExecutable(
+            QStringLiteral("mkfs.vfat"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
+        const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+        if (mkfs.isEmpty() || fusefat.isEmpty() || unmount.isEmpty())
+            QSKIP("no mkfs.vfat, fusefat or fusermount3 (run tools/build)");
+        const QString image = dir_->filePath(QStringLiteral("stick.img"));
+        const QString stick = dir_->filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkdir(stick));
+        ::chmod(QFile::encodeName(dir_->path()).constData(), 0711);
+        QCOMPARE(QProcess::execute(mkfs, {"-F", "32", "-C", image, "40000"}), 0);
+        QCOMPARE(QProcess::execute(fusefat, {"-o", "rw+,allow_other", image, stick}), 0);
+        const auto unmounted = qScopeGuard([&] { QProcess::execute(unmount, {"-u", stick}); });
+        const QString path = stick + QStringLiteral("/Mirelo.ini");
+        QStringList a, b;
+        for (int i = 0; i < 3000; ++i) {
+            a << QStringLiteral("<a href=\"http://example.jp/%1\">見本 a</a>").arg(i);
+            b << QStringLiteral("<a href=\"http://example.jp/%1\">見本 b</a>").arg(i);
+        }
+        QCOMPARE(inChild([&] {
+                     TIniStore store;
+                     store.setFileName(path);
+                     store.WriteStrings("S", "L", a);
+                     return 0;
+                 }),
+                 0);
+        int leftovers = 0;
+        for (int round = 0; round < 40; ++round) {
+            QVERIFY(killedAfterAWhile(5, 300, [&] {
+                TIniStore store;
+                store.setFileName(path);
+                for (int k = 0;; ++k)
+                    store.WriteStrings("S", "L", k % 2 ? a : b);
+            }));
+            const QStringList entries = entriesOf(stick);
+            QVERIFY(entries.contains("Mirelo.ini"));
+            QVERIFY2(entries.size() <= 2, qPrintable(entries.join(u' ')));
+            leftovers += int(entries.size()) - 1;
+        }
+        qInfo("40 kills on the stick: %d left an unfinished file", leftovers);
+        QCOMPARE(inChild([&] {
+                     TIniStore store;
+                     store.setFileName(path);
+                     store.WriteString("S", "Extra", "1");
+                     return entriesOf(stick) == QStringList{"Mirelo.ini"} ? 0 : 1;
+                 }),
+                 0);
     }
 
     // A file larger than any settings file is not read: the defaults stand, and no save

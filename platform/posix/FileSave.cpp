@@ -59,9 +59,27 @@ QString reasonFor(const QByteArray& path, int error) {
 
 namespace {
 
-FileInfo infoOf(const struct stat& st) {
+// What stands at a name that is not a regular file, in words.
+const char* kindText(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is not a regular file";
+}
+
+FileInfo infoOf(const struct stat& st, const QByteArray& path) {
     FileInfo info;
     info.kind = S_ISREG(st.st_mode) ? FileKind::Regular : FileKind::Other;
+    if (info.kind == FileKind::Other)
+        info.reason = QFile::decodeName(path) + QStringLiteral(": ") +
+                      QLatin1StringView(kindText(st.st_mode));
+    info.identity = QByteArray::number(quint64(st.st_dev), 16) + ':' +
+                    QByteArray::number(quint64(st.st_ino), 16);
     info.size = st.st_size;
     info.writable = (st.st_mode & 0222) != 0;
     info.ownedByUser = st.st_uid == ::geteuid();
@@ -109,7 +127,7 @@ FileInfo fileInfo(const QString& path) {
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
         return failedInfo(name, errno);
-    return infoOf(st);
+    return infoOf(st, name);
 }
 
 QString followLinks(const QString& start) {
@@ -140,12 +158,16 @@ QString absolutePath(const QString& file) {
     return QFile::decodeName(path + nameOf(target));
 }
 
-bool mayWrite(const QString& path) {
+bool mayWrite(const QString& path, QString* reason) {
     const QByteArray name = native(path);
     // A folder is written by making, renaming and removing its entries, which needs entering it.
     struct stat st;
     const bool folder = ::stat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-    return ::faccessat(AT_FDCWD, name.constData(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
+    if (::faccessat(AT_FDCWD, name.constData(), folder ? W_OK | X_OK : W_OK, AT_EACCESS) == 0)
+        return true;
+    if (reason)
+        *reason = reasonFor(name, errno); // EROFS says a read-only file system, not a right
+    return false;
 }
 
 bool removeFile(const QString& path) {
@@ -193,7 +215,7 @@ FileInfo ReadFile::info() const {
     struct stat st;
     if (::fstat(int(handle_), &st) != 0)
         return failedInfo(native(path_), errno);
-    return infoOf(st);
+    return infoOf(st, native(path_));
 }
 
 qint64 ReadFile::read(char* into, qsizetype size) {

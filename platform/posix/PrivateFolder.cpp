@@ -82,19 +82,33 @@ void makeFolders(const QByteArray& path) {
     ::mkdir(path.constData(), 0700);
 }
 
+// The user's state folder's base; empty without an absolute XDG_STATE_HOME or a home folder.
+QByteArray stateBase() {
+    const QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (base.startsWith('/'))
+        return base;
+    const QByteArray home = posix::homeFolder();
+    return home.isEmpty() ? QByteArray() : home + "/.local/state";
+}
+
 } // namespace
 
-QString recoveryFolder(bool create) {
-    QByteArray base = qgetenv("XDG_STATE_HOME");
-    if (!base.startsWith('/')) {
-        const QByteArray home = posix::homeFolder();
-        if (home.isEmpty())
-            return {};
-        base = home + "/.local/state";
+QStringList recoveryFolders(bool create) {
+    QStringList folders;
+    if (const QByteArray base = stateBase(); !base.isEmpty()) {
+        if (create)
+            makeFolders(base);
+        if (const QString folder = posix::privateFolder(base + "/mirelo", create);
+            !folder.isEmpty())
+            folders << folder;
     }
-    if (create)
-        makeFolders(base);
-    return posix::privateFolder(base + "/mirelo", create);
+    // Made by the session for this user alone; the folder below it is checked all the same.
+    if (const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"); runtime.startsWith('/')) {
+        if (const QString folder = posix::privateFolder(runtime + "/mirelo", create);
+            !folder.isEmpty() && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders;
 }
 
 } // namespace platform

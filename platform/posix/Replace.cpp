@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,23 +35,45 @@ QByteArray tempName(const QByteArray& folder, const QByteArray& name) {
     return temp;
 }
 
+// Whether the file holds what a save of a settings text leaves: text, which never holds a NUL
+// byte (looked for in its head).
+bool looksLikeSavedText(int folder, const char* entry) {
+    const int fd = ::openat(folder, entry, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char head[64 * 1024];
+    ssize_t n;
+    do
+        n = ::read(fd, head, sizeof head);
+    while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n >= 0 && std::memchr(head, 0, size_t(n)) == nullptr;
+}
+
 // Removes what an earlier save of this file left behind when the program was killed: regular
-// files of this user with exactly such a name, and nothing else.
-void removeLeftovers(const QByteArray& folder, const QByteArray& name) {
+// files with exactly such a name, of this user (owner: the user), and nothing else. On a file
+// system that keeps no owners (FAT, exFAT, NTFS without a mapping: every file shows the owner
+// the mount gives, here the owner of the file this save just made), a file is taken for the
+// user's by its name and its content alone.
+void removeLeftovers(const QByteArray& folder, const QByteArray& name, uid_t owner,
+                     const QByteArray& keep) {
     DIR* d = ::opendir(folder.constData());
     if (!d)
         return;
+    const bool ownersKept = owner == ::geteuid();
     const QByteArray prefix = '.' + name + kTempTag;
     while (const dirent* e = ::readdir(d)) {
         const QByteArray entry(e->d_name);
-        if (entry.size() != prefix.size() + kTempLetters || !entry.startsWith(prefix))
+        if (entry.size() != prefix.size() + kTempLetters || !entry.startsWith(prefix) ||
+            entry == keep)
             continue;
         const QByteArray tail = entry.mid(prefix.size());
         if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(uchar(c)); }))
             continue;
         struct stat st;
         if (::fstatat(::dirfd(d), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            S_ISREG(st.st_mode) && st.st_uid == owner &&
+            (ownersKept || looksLikeSavedText(::dirfd(d), entry.constData())))
             ::unlinkat(::dirfd(d), entry.constData(), 0);
     }
     ::closedir(d);
@@ -112,6 +135,10 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
         }
         named = true;
     }
+    // Only now, with a file of this save's own to show which owner the file system gives.
+    struct stat made;
+    removeLeftovers(folder, name, ::fstat(fd, &made) == 0 ? made.st_uid : ::geteuid(),
+                    nameOf(temp));
     bool ok = text([&](const char* data, qsizetype size) { return writeAll(fd, data, size); });
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
@@ -166,7 +193,6 @@ bool replaceFile(const QString& path, const Text& text, const FileInfo* old, QSt
     // mode < 0: there is no old file to take the mode and group of.
     const int mode = old ? int(old->keptMode & 07777) : -1;
     const gid_t group = old ? gid_t(old->keptGroup) : gid_t(-1);
-    removeLeftovers(folderOf(target), nameOf(target));
     Outcome outcome = replaceOnce(target, text, mode, group, true, reason);
     if (outcome == Outcome::NoUnnamed)
         outcome = replaceOnce(target, text, mode, group, false, reason);

@@ -6,6 +6,9 @@
 
 #include <platform/PrivateFolders.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace inifile {
 
 using platform::FileInfo;
@@ -14,11 +17,14 @@ using platform::ReadFile;
 
 namespace {
 
-// A recovery copy: a header naming the file and its old text, the new text, and a trailer with the
-// new text's digest. A copy cut short has no trailer that fits, so it is never taken for whole.
-const QByteArray kMagic = QByteArrayLiteral("Mirelo recovery 1\n");
+// A recovery copy: a header naming the file (its resolved path and its identity) and the old
+// text's digest, then the old text and the new text whole, and a trailer with the new text's
+// digest. A copy cut short has no trailer that fits, so it is never taken for whole. The old text
+// is kept so that the copy is applied only to what a save cut short can leave.
+const QByteArray kMagic = QByteArrayLiteral("Mirelo recovery 2\n");
 constexpr qsizetype kMaxHeader = 16 * 1024;
 constexpr qsizetype kMaxTrailer = 64;
+constexpr qsizetype kBlock = qsizetype(1) << 18;
 
 QByteArray digestName(const QByteArray& bytes) {
     DigestBuilder digest;
@@ -26,11 +32,24 @@ QByteArray digestName(const QByteArray& bytes) {
     return QByteArray::number(digest.value().hash, 16).rightJustified(16, '0');
 }
 
+// The file a name leads to, through any links, with its folder resolved: one path for one file,
+// however it is named, at the save and at the start alike.
+QString resolved(const QString& target) {
+    return platform::absolutePath(platform::followLinks(target));
+}
+
+QString copyName(const QString& file) {
+    return nameOf(file) + QLatin1Char('.') + QString::fromLatin1(digestName(file.toUtf8())) +
+           QStringLiteral(".recovery");
+}
+
 struct Copy {
-    QByteArray file; // the absolute path of the file it belongs to
+    QByteArray file;     // the resolved path of the file it belongs to
+    QByteArray identity; // that file's identity when the copy was made
     Digest old;
     Digest fresh;
-    qint64 textStart = 0;
+    qint64 oldStart = 0;
+    qint64 freshStart = 0;
 };
 
 std::optional<Copy> parseCopy(ReadFile& in, qint64 size) {
@@ -41,16 +60,21 @@ std::optional<Copy> parseCopy(ReadFile& in, qint64 size) {
     if (end < 0)
         return std::nullopt;
     const QList<QByteArray> lines = head.mid(kMagic.size(), end - kMagic.size()).split('\n');
-    if (lines.size() != 2 || !lines[0].startsWith("file ") || !lines[1].startsWith("old "))
+    if (lines.size() != 3 || !lines[0].startsWith("file ") || !lines[1].startsWith("id ") ||
+        !lines[2].startsWith("old "))
         return std::nullopt;
     Copy copy;
     copy.file = QByteArray::fromHex(lines[0].mid(5));
-    const std::optional<Digest> old = Digest::fromText(lines[1].mid(4));
-    if (!old)
+    copy.identity = lines[1].mid(3);
+    const std::optional<Digest> old = Digest::fromText(lines[2].mid(4));
+    if (!old || old->size < 0)
         return std::nullopt;
     copy.old = *old;
-    copy.textStart = end + 2;
-    QByteArray tail(qsizetype(std::min<qint64>(size - copy.textStart, kMaxTrailer)),
+    copy.oldStart = end + 2;
+    copy.freshStart = copy.oldStart + copy.old.size;
+    if (copy.freshStart > size)
+        return std::nullopt;
+    QByteArray tail(qsizetype(std::min<qint64>(size - copy.freshStart, kMaxTrailer)),
                     Qt::Uninitialized);
     if (!in.readAt(tail.data(), tail.size(), size - tail.size()) || !tail.endsWith('\n'))
         return std::nullopt;
@@ -58,24 +82,34 @@ std::optional<Copy> parseCopy(ReadFile& in, qint64 size) {
     if (mark < 0)
         return std::nullopt;
     const std::optional<Digest> fresh = Digest::fromText(tail.mid(mark + 5).chopped(1));
-    if (!fresh || copy.textStart + fresh->size + (tail.size() - mark) != size)
+    if (!fresh || fresh->size < 0 || copy.freshStart + fresh->size + (tail.size() - mark) != size)
         return std::nullopt;
     copy.fresh = *fresh;
     return copy;
 }
 
-// The text of a copy, read back in blocks.
-Text textOfCopy(ReadFile& in, const Copy& copy) {
-    return [&in, copy](const Sink& sink) {
-        QByteArray block(qsizetype(1) << 18, Qt::Uninitialized);
-        for (qint64 done = 0; done < copy.fresh.size;) {
-            const qsizetype n = qsizetype(std::min<qint64>(block.size(), copy.fresh.size - done));
-            if (!in.readAt(block.data(), n, copy.textStart + done) || !sink(block.constData(), n))
+// size bytes of a copy from start, read back in blocks.
+Text partOfCopy(ReadFile& in, qint64 start, qint64 size) {
+    return [&in, start, size](const Sink& sink) {
+        QByteArray block(kBlock, Qt::Uninitialized);
+        for (qint64 done = 0; done < size;) {
+            const qsizetype n = qsizetype(std::min<qint64>(block.size(), size - done));
+            if (!in.readAt(block.data(), n, start + done) || !sink(block.constData(), n))
                 return false;
             done += n;
         }
         return true;
     };
+}
+
+std::optional<Digest> digestOfPart(ReadFile& in, qint64 start, qint64 size) {
+    DigestBuilder digest;
+    if (!partOfCopy(in, start, size)([&](const char* data, qsizetype n) {
+            digest.add(data, n);
+            return true;
+        }))
+        return std::nullopt;
+    return digest.value();
 }
 
 std::optional<Digest> digestOfFile(const QString& path) {
@@ -85,17 +119,30 @@ std::optional<Digest> digestOfFile(const QString& path) {
     return digestOf(in);
 }
 
-// Writes the copy whole: a copy that has its name is whole.
-bool writeCopy(const QString& copyPath, const QString& file, const Text& text, const Digest& old,
-               Digest* fresh, QString* reason) {
-    const QByteArray header =
-        kMagic + "file " + file.toUtf8().toHex() + "\nold " + old.toText() + "\n\n";
+// Writes the copy whole: a copy that has its name is whole. The old text is read from the file
+// itself, so the copy holds what the file held; *old becomes its digest.
+bool writeCopy(const QString& copyPath, const QString& file, const FileInfo& info, const Text& text,
+               Digest* old, Digest* fresh, QString* reason) {
+    ReadFile current(file);
+    std::optional<Digest> held = current.isOpen() ? digestOf(current) : std::nullopt;
+    if (!held) {
+        *reason = current.reason();
+        return false;
+    }
+    *old = *held;
+    const QByteArray header = kMagic + "file " + file.toUtf8().toHex() + "\nid " + info.identity +
+                              "\nold " + old->toText() + "\n\n";
     return platform::writePrivateFile(
         copyPath,
         [&](const Sink& sink) {
+            DigestBuilder oldBytes;
             DigestBuilder digest;
             bool ok = sink(header.constData(), header.size()) &&
-                      text([&](const char* data, qsizetype size) {
+                      partOfCopy(current, 0, old->size)([&](const char* data, qsizetype size) {
+                          oldBytes.add(data, size);
+                          return sink(data, size);
+                      }) &&
+                      oldBytes.value() == *old && text([&](const char* data, qsizetype size) {
                           digest.add(data, size);
                           return sink(data, size);
                       });
@@ -129,32 +176,177 @@ bool writeOver(const QString& target, const Text& text, const Digest& fresh, QSt
     return true;
 }
 
+// Writes text to target in one step where its folder may be written and the file system renames
+// over a file, else in place.
+bool writeWhole(const QString& target, const Text& text, const Digest& digest, QString* reason) {
+    const FileInfo old = platform::fileInfo(target);
+    if (old.kind == FileKind::Regular && platform::mayWrite(folderOf(target))) {
+        bool overwriteRefused = false;
+        if (inifile::replaceFile(target, text, &old, reason, &overwriteRefused))
+            return true;
+        if (!overwriteRefused)
+            return false;
+    }
+    return writeOver(target, text, digest, reason);
+}
+
+// What the file holds, against the copy's two texts.
+enum class State {
+    Old,       // the old text: the save had not begun
+    Fresh,     // the new text: the save was whole
+    CutShort,  // what a save cut short leaves: the new text's head over the old text
+    Foreign,   // anything else: a change by someone else
+    Unreadable // the file or the copy cannot be read
+};
+
+const char* stateText(State state) {
+    switch (state) {
+    case State::Old:
+        return "it holds the text it held before the save";
+    case State::Fresh:
+        return "it holds the saved text";
+    case State::CutShort:
+        return "a save was cut short";
+    case State::Foreign:
+        return "it was changed since by someone else";
+    case State::Unreadable:
+        return "it cannot be read";
+    }
+    return "";
+}
+
+// A save in place takes room for the new text first (a file system without such a call has it
+// filled with zeros piece by piece), writes the new text from the start, then cuts the file
+// after it. So a save cut short leaves the new text's first k bytes followed by the old text,
+// padded with zeros to the new text's size, from k on, at a size between the old text's and the
+// larger of the two. With k the longest head the file and the new text share, the file is such
+// a state exactly when the rest of it is the padded old text: where the save really stopped,
+// the old and the new text agree up to k.
+State stateOf(const QString& target, ReadFile& copyFile, const Copy& copy) {
+    ReadFile file(target);
+    if (!file.isOpen() || file.info().kind != FileKind::Regular)
+        return State::Unreadable;
+    const qint64 size = file.info().size;
+    const qint64 largest = std::max(copy.old.size, copy.fresh.size);
+    if (size < copy.old.size && size != copy.fresh.size)
+        return State::Foreign;
+    if (size > largest)
+        return State::Foreign;
+    QByteArray here(kBlock, Qt::Uninitialized), fresh(kBlock, Qt::Uninitialized),
+        old(kBlock, Qt::Uninitialized);
+    bool inHead = true; // still within the head shared with the new text
+    bool isFresh = size == copy.fresh.size;
+    bool isOld = size == copy.old.size;
+    bool padded = true; // the rest from the end of the head is the padded old text
+    for (qint64 at = 0; at < size;) {
+        const qsizetype n = qsizetype(std::min<qint64>(kBlock, size - at));
+        if (!file.readAt(here.data(), n, at))
+            return State::Unreadable;
+        const qsizetype freshN = qsizetype(std::clamp<qint64>(copy.fresh.size - at, 0, n));
+        const qsizetype oldN = qsizetype(std::clamp<qint64>(copy.old.size - at, 0, n));
+        if ((freshN > 0 && !copyFile.readAt(fresh.data(), freshN, copy.freshStart + at)) ||
+            (oldN > 0 && !copyFile.readAt(old.data(), oldN, copy.oldStart + at)))
+            return State::Unreadable;
+        std::memset(old.data() + oldN, 0, size_t(n - oldN));
+        isFresh = isFresh && std::memcmp(here.constData(), fresh.constData(), size_t(n)) == 0;
+        isOld = isOld && std::memcmp(here.constData(), old.constData(), size_t(n)) == 0;
+        qsizetype i = 0;
+        if (inHead) {
+            while (i < freshN && here[i] == fresh[i])
+                ++i;
+            inHead = i == n;
+        }
+        if (!inHead && std::memcmp(here.constData() + i, old.constData() + i, size_t(n - i)) != 0)
+            padded = false;
+        at += n;
+    }
+    if (isFresh)
+        return State::Fresh;
+    if (isOld)
+        return State::Old;
+    return padded ? State::CutShort : State::Foreign;
+}
+
+// A copy of target's, opened, whole and checked: its texts are what its digests say, and it was
+// made for the file now at target. Removes what cannot be used.
+struct Found {
+    QString path;
+    ReadFile file;
+    Copy copy;
+};
+
+std::optional<Found> findCopy(const QString& file, const QString& copyPath) {
+    platform::removeUnfinishedPrivateFiles(copyPath);
+    Found found{copyPath, ReadFile(copyPath, ReadFile::Links::Refuse), {}};
+    if (!found.file.isOpen())
+        return std::nullopt;
+    const FileInfo info = found.file.info();
+    std::optional<Copy> copy;
+    if (info.kind == FileKind::Regular && info.ownedByUser)
+        copy = parseCopy(found.file, info.size);
+    if (!copy || copy->file != file.toUtf8())
+        return std::nullopt; // not a copy of this file's: another program's, left alone
+    const FileInfo now = platform::fileInfo(file);
+    const char* unusable = nullptr;
+    if (now.kind != FileKind::Regular)
+        unusable = "the file is gone";
+    else if (!copy->identity.isEmpty() && now.identity != copy->identity)
+        unusable = "another file stands at its name now";
+    else if (digestOfPart(found.file, copy->oldStart, copy->old.size) != copy->old ||
+             digestOfPart(found.file, copy->freshStart, copy->fresh.size) != copy->fresh)
+        unusable = "the copy does not hold what its digests say";
+    if (unusable) {
+        qCWarning(lcSettings) << "the recovery copy" << copyPath << "of" << file
+                              << "is removed unused:" << unusable;
+        found.file.close();
+        platform::removeFile(copyPath);
+        return std::nullopt;
+    }
+    found.copy = *copy;
+    return found;
+}
+
+// The copies of file in every recovery folder, best folder first.
+QStringList copyPathsOf(const QString& file) {
+    QStringList paths;
+    for (const QString& folder : platform::recoveryFolders(false))
+        paths << folder + QLatin1Char('/') + copyName(file);
+    return paths;
+}
+
 } // namespace
 
 QString recoveryCopyOf(const QString& target, bool createFolder) {
-    const QString file = platform::absolutePath(target);
+    const QString file = resolved(target);
     if (file.isEmpty())
         return {};
-    const QString folder = platform::recoveryFolder(createFolder);
-    if (folder.isEmpty())
+    const QStringList folders = platform::recoveryFolders(createFolder);
+    if (folders.isEmpty())
         return {};
-    return folder + QLatin1Char('/') + nameOf(target) + QLatin1Char('.') +
-           QString::fromLatin1(digestName(file.toUtf8())) + QStringLiteral(".recovery");
+    return folders.front() + QLatin1Char('/') + copyName(file);
 }
 
 std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, const Digest& old,
                                      QString* reason) {
+    const QString file = resolved(target);
     const QString copy = recoveryCopyOf(target, true);
+    const FileInfo info = platform::fileInfo(target);
+    Digest held = old;
     Digest fresh;
     bool kept = false;
     if (!copy.isEmpty()) {
         platform::removeUnfinishedPrivateFiles(copy);
         QString why;
-        kept = writeCopy(copy, platform::absolutePath(target), text, old, &fresh, &why);
-        if (!kept)
-            qCWarning(lcSettings) << "no recovery copy for the save of" << target << why;
+        kept = writeCopy(copy, file, info, text, &held, &fresh, &why);
+        if (!kept) {
+            platform::removeFile(copy);
+            qCWarning(lcSettings) << "no recovery copy for the save of" << target
+                                  << "; it is written unprotected:" << why;
+        }
     } else {
-        qCWarning(lcSettings) << "no private state folder for the recovery copy of" << target;
+        qCWarning(lcSettings) << "no private folder for a recovery copy of" << target
+                              << "(neither the state folder nor the runtime folder can be used);"
+                                 " it is written unprotected";
     }
     if (!kept) {
         // Without a copy, the text's size is still known before the file is touched.
@@ -167,9 +359,9 @@ std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, co
     }
     bool opened = false;
     if (!writeOver(target, text, fresh, reason, &opened)) {
-        // Where the file could not even be opened it holds the old text; otherwise the copy
-        // stays: the next read finishes the save from it.
-        if (kept && !opened)
+        // A save that failed with the old file intact leaves nothing to finish; otherwise the copy
+        // stays, and the next read finishes the save from it.
+        if (kept && (!opened || digestOfFile(target) == held))
             platform::removeFile(copy);
         return std::nullopt;
     }
@@ -179,54 +371,60 @@ std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, co
 }
 
 void finishInterruptedSave(const QString& target) {
-    const QString copyPath = recoveryCopyOf(target);
-    if (copyPath.isEmpty())
+    const QString file = resolved(target);
+    if (file.isEmpty())
         return;
-    platform::removeUnfinishedPrivateFiles(copyPath);
-    ReadFile in(copyPath, ReadFile::Links::Refuse);
-    if (!in.isOpen())
-        return;
-    const FileInfo info = in.info();
-    std::optional<Copy> copy;
-    if (info.kind == FileKind::Regular && info.ownedByUser)
-        copy = parseCopy(in, info.size);
-    if (!copy || copy->file != platform::absolutePath(target).toUtf8())
-        return; // not a copy of this file's
-    const std::optional<Digest> now = digestOfFile(target);
-    bool drop = !now || *now == copy->fresh || *now == copy->old;
-    if (!drop) {
-        // The copy must be whole before it replaces anything.
-        DigestBuilder digest;
-        textOfCopy(in, *copy)([&](const char* data, qsizetype size) {
-            digest.add(data, size);
-            return true;
-        });
-        drop = digest.value() != copy->fresh;
-    }
-    if (drop) {
-        in.close();
+    for (const QString& copyPath : copyPathsOf(file)) {
+        std::optional<Found> found = findCopy(file, copyPath);
+        if (!found)
+            continue;
+        const State state = stateOf(file, found->file, found->copy);
+        if (state == State::Unreadable)
+            continue; // tried again at the next read
+        if (state != State::CutShort) {
+            if (state == State::Foreign)
+                qCWarning(lcSettings)
+                    << "the recovery copy of" << file << "is removed unused:" << stateText(state);
+            found->file.close();
+            platform::removeFile(copyPath);
+            continue;
+        }
+        QString reason;
+        const bool done = writeWhole(
+            file, partOfCopy(found->file, found->copy.freshStart, found->copy.fresh.size),
+            found->copy.fresh, &reason);
+        found->file.close();
+        if (!done) {
+            qCWarning(lcSettings) << "an interrupted save of" << file
+                                  << "is not finished:" << reason;
+            return;
+        }
         platform::removeFile(copyPath);
+        qCInfo(lcSettings) << "finished an interrupted save of" << file;
         return;
     }
-    QString reason;
-    bool done = false;
-    bool inPlace = true;
-    const FileInfo old = platform::fileInfo(target);
-    if (old.kind == FileKind::Regular && platform::mayWrite(folderOf(target))) {
-        bool overwriteRefused = false;
-        done = inifile::replaceFile(target, textOfCopy(in, *copy), &old, &reason, &overwriteRefused)
-                   .has_value();
-        inPlace = overwriteRefused;
-    }
-    if (inPlace)
-        done = writeOver(target, textOfCopy(in, *copy), copy->fresh, &reason);
-    in.close();
-    if (!done) {
-        qCWarning(lcSettings) << "an interrupted save of" << target << "is not finished:" << reason;
+}
+
+void abandonFailedSave(const QString& target) {
+    const QString file = resolved(target);
+    if (file.isEmpty())
         return;
+    for (const QString& copyPath : copyPathsOf(file)) {
+        std::optional<Found> found = findCopy(file, copyPath);
+        if (!found)
+            continue;
+        // The user keeps what the file held before: a save that got part of the way is undone.
+        if (stateOf(file, found->file, found->copy) == State::CutShort) {
+            QString reason;
+            if (!writeWhole(file,
+                            partOfCopy(found->file, found->copy.oldStart, found->copy.old.size),
+                            found->copy.old, &reason))
+                qCWarning(lcSettings)
+                    << "the old text of" << file << "is not written back:" << reason;
+        }
+        found->file.close();
+        platform::removeFile(copyPath);
     }
-    platform::removeFile(copyPath);
-    qCInfo(lcSettings) << "finished an interrupted save of" << target;
 }
 
 } // namespace inifile

@@ -27,7 +27,7 @@ Opened openForReading(const QString& path, qint64 limit) {
     case FileKind::Unavailable:
         return refuse(Found::Unreadable, info.reason);
     case FileKind::Other:
-        return refuse(Found::NotAFile, platform::describe(path, Problem::NotAFile));
+        return refuse(Found::NotAFile, info.reason);
     case FileKind::Regular:
         break;
     }
@@ -64,15 +64,17 @@ std::optional<Digest> saveText(const QString& path, const Text& text, const Dige
         *reason = info.reason;
         return std::nullopt;
     case FileKind::Other:
-        *reason = platform::describe(target, Problem::NotAFile);
+        *reason = info.reason;
         return std::nullopt;
     case FileKind::Regular:
         break;
     }
-    if (!info.writable || !platform::mayWrite(target)) {
+    if (!info.writable) {
         *reason = platform::describe(target, Problem::AccessDenied);
         return std::nullopt;
     }
+    if (!platform::mayWrite(target, reason))
+        return std::nullopt;
     if (platform::mayWrite(folderOf(target))) {
         std::optional<Digest> written =
             inifile::replaceFile(target, text, &info, reason, &overwriteRefused);
