@@ -62,6 +62,7 @@ private slots:
     void codePage932BytesWhateverTheSystemsCodePage_data();
     void codePage932BytesWhateverTheSystemsCodePage();
     void whatStandsAtAName();
+    void identityOfAFile();
     void readingAFile();
     void reasonsInTheSystemsWords();
 
@@ -143,7 +144,10 @@ void TestFileSaveWin::readOnlyFileIsNeverWritten() {
     const FileInfo info = fileInfo(target);
     QCOMPARE(info.kind, FileKind::Regular);
     QVERIFY(!info.writable);
-    QVERIFY(!mayWrite(target));
+    QString why;
+    QVERIFY(!mayWrite(target, &why));
+    QVERIFY2(why.startsWith(QDir::toNativeSeparators(target) + QStringLiteral(": ")),
+             qPrintable(why));
     // Neither way of writing touches it, even where the system would let this user.
     QString reason;
     bool refused = false;
@@ -176,7 +180,9 @@ void TestFileSaveWin::inPlaceWhereTheFolderMayNotBeWritten() {
     QVERIFY(!reason.isEmpty());
     QCOMPARE(bytesOf(target), QByteArray("[Font]\r\nUserTag.Count=0\r\n"));
     // So the text is kept whole in the recovery folder first, then written over the file.
-    const QString recovery = recoveryFolder(true);
+    const QStringList folders = recoveryFolders(true);
+    QCOMPARE(folders.size(), 1);
+    const QString recovery = folders.constFirst();
     QVERIFY(!recovery.isEmpty());
     const QString copy = recovery + QStringLiteral("/Mirelo.ini.test.recovery");
     QVERIFY2(writePrivateFile(copy, textOf(cp932Sample), &reason), qPrintable(reason));
@@ -211,12 +217,12 @@ void TestFileSaveWin::writeOverInPlace() {
 }
 
 void TestFileSaveWin::recoveryFolderIsLocalAppData() {
-    const QString folder = recoveryFolder(true);
-    QCOMPARE(folder, localAppData() + QStringLiteral("/Mirelo"));
+    QCOMPARE(recoveryFolders(true), QStringList{localAppData() + QStringLiteral("/Mirelo")});
+    const QString folder = recoveryFolders(false).value(0);
     const DWORD attributes = GetFileAttributesW(wide(folder).c_str());
     QVERIFY(attributes != INVALID_FILE_ATTRIBUTES);
     QVERIFY(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    QCOMPARE(recoveryFolder(false), folder);
+    QCOMPARE(folder, localAppData() + QStringLiteral("/Mirelo"));
 }
 
 void TestFileSaveWin::privateFileWrittenWhole() {
@@ -309,15 +315,36 @@ void TestFileSaveWin::whatStandsAtAName() {
     info = fileInfo(file + QStringLiteral("/Mirelo.ini"));
     QCOMPARE(info.kind, FileKind::NoFolder);
     QVERIFY(!info.reason.isEmpty());
-    QCOMPARE(fileInfo(folder_).kind, FileKind::Other);
+    info = fileInfo(folder_);
+    QCOMPARE(info.kind, FileKind::Other);
+    QVERIFY2(info.reason.endsWith(QStringLiteral(": is a folder")), qPrintable(info.reason));
     info = fileInfo(QStringLiteral("NUL"));
     QVERIFY2(info.kind == FileKind::Other, qPrintable(info.reason));
     QVERIFY(mayWrite(folder_));
     QVERIFY(mayWrite(file));
-    QVERIFY(!mayWrite(folder_ + QStringLiteral("/missing.ini")));
+    QString why;
+    QVERIFY(!mayWrite(folder_ + QStringLiteral("/missing.ini"), &why));
+    QVERIFY2(why.contains(QStringLiteral("missing.ini")), qPrintable(why));
     QCOMPARE(followLinks(file), file);
     QCOMPARE(absolutePath(file).section(QLatin1Char('/'), -1), QStringLiteral("Mirelo.ini"));
     QVERIFY(absolutePath(folder_ + QStringLiteral("/no/such/Mirelo.ini")).isEmpty());
+}
+
+void TestFileSaveWin::identityOfAFile() {
+    const QString file = folder_ + QStringLiteral("/Mirelo.ini");
+    const QString other = folder_ + QStringLiteral("/Other.ini");
+    QVERIFY(writeBytes(file, "old"));
+    QVERIFY(writeBytes(other, "old"));
+    const QByteArray identity = fileInfo(file).identity;
+    QVERIFY(identity.contains(':'));
+    QVERIFY(fileInfo(other).identity != identity);
+    // Written over in place, the file stays the one it was.
+    QString reason;
+    QVERIFY2(platform::writeInPlace(file, cp932Sample.size(), textOf(cp932Sample), &reason),
+             qPrintable(reason));
+    QCOMPARE(fileInfo(file).identity, identity);
+    platform::ReadFile open(file);
+    QCOMPARE(open.info().identity, identity);
 }
 
 void TestFileSaveWin::readingAFile() {

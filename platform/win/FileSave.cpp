@@ -160,6 +160,10 @@ FileInfo infoOfHandle(HANDLE handle, const QString& path) {
     info.writable = !(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     info.ownedByUser = ownedByThisUser(handle);
     info.keptMode = quint32(data.dwFileAttributes & kKeptAttributes);
+    // The volume and the file's index on it name the file whatever its name, as long as it lives.
+    info.identity =
+        QByteArray::number(quint32(data.dwVolumeSerialNumber), 16) + ':' +
+        QByteArray::number((quint64(data.nFileIndexHigh) << 32) | data.nFileIndexLow, 16);
     return info;
 }
 
@@ -289,10 +293,6 @@ bool mayWrite(const QString& path, QString* reason) {
     }
     CloseHandle(file);
     return true;
-}
-
-bool mayWrite(const QString& path) {
-    return mayWrite(path, nullptr);
 }
 
 ReadFile::ReadFile(const QString& path, Links links) : path_(path) {

@@ -14,7 +14,9 @@
 
 namespace platform {
 
-QString recoveryFolder(bool create) {
+namespace {
+
+QString localFolder(bool create) {
     wchar_t* base = nullptr;
     const HRESULT result = SHGetKnownFolderPath(
         FOLDERID_LocalAppData, create ? DWORD(KF_FLAG_CREATE) : DWORD(0), nullptr, &base);
@@ -40,9 +42,11 @@ QString recoveryFolder(bool create) {
     return folder;
 }
 
-// The list form of the same folder, best first: Windows has the one.
+} // namespace
+
+// Windows has the one: a session's temporary folder gives a copy no more than the profile does.
 QStringList recoveryFolders(bool create) {
-    const QString folder = recoveryFolder(create);
+    const QString folder = localFolder(create);
     return folder.isEmpty() ? QStringList() : QStringList{folder};
 }
 
