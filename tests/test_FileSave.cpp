@@ -349,12 +349,13 @@ private slots:
     void theRecoveryFolder() {
         const QString state = dir_->filePath("state");
         qputenv("XDG_STATE_HOME", QFile::encodeName(state));
-        QVERIFY(platform::recoveryFolder(false).isEmpty()); // not there, not made
-        QCOMPARE(platform::recoveryFolder(true), state + "/mirelo");
-        QCOMPARE(int(modeOf(state + "/mirelo")), 0700);
-        QCOMPARE(platform::recoveryFolder(false), state + "/mirelo");
+        const QString mine = state + "/mirelo";
+        QVERIFY(!platform::recoveryFolders(false).contains(mine)); // not there, not made
+        QCOMPARE(platform::recoveryFolders(true).value(0), mine);
+        QCOMPARE(int(modeOf(mine)), 0700);
+        QCOMPARE(platform::recoveryFolders(false).value(0), mine);
         QCOMPARE(::chmod(QFile::encodeName(state).constData(), 0777), 0);
-        QVERIFY(platform::recoveryFolder(true).isEmpty());
+        QVERIFY(!platform::recoveryFolders(true).contains(mine));
         qunsetenv("XDG_STATE_HOME");
     }
 
