@@ -88,6 +88,9 @@ bool InstanceMarker::activateFirst(const QByteArray& token, int timeoutMs, QStri
     GetWindowThreadProcessId(found, &process);
     if (process && process != GetCurrentProcessId())
         AllowSetForegroundWindow(process);
+    // The log that the bringing forward may write to is made first, so that it is destroyed
+    // only after the exit handler has run.
+    lcWinInstance();
     static const bool registered = std::atexit(bringForwardAtExit) == 0;
     windowAtExit = windowToActivate(found);
     if (!registered)
