@@ -102,10 +102,20 @@ private:
     bool killed_ = false;
 };
 
+// The child: a first copy as a search sees it, the mutex and a hidden "TApplication" window
+// whose text is the name.
 int holdMutex(const wchar_t* name) {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
     if (!mutex)
         return 2;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TApplication";
+    RegisterClassExW(&wc);
+    CreateWindowExW(WS_EX_TOOLWINDOW, L"TApplication", name, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                    GetModuleHandleW(nullptr), nullptr);
     HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-ready").c_str());
     if (ready)
         SetEvent(ready);
@@ -188,9 +198,16 @@ void TestInstanceMarkerWin::aMutexHeldByAnotherProcess() {
     QVERIFY2(holder.waitReady(), "the child holds the mutex");
     MutexMarker marker;
     QCOMPARE(marker.take(name), MarkerState::Second);
-    // Killed, the holder leaves the name free.
+    // Its window is found from this process, in other letter case too.
+    const HWND found = findFirstCopyWindow(name.toUpper(), nullptr);
+    QVERIFY(found);
+    DWORD process = 0;
+    GetWindowThreadProcessId(found, &process);
+    QVERIFY(process != GetCurrentProcessId());
+    // Killed, the holder leaves the name free, and its window is gone.
     holder.kill();
     QCOMPARE(marker.take(name), MarkerState::First);
+    QVERIFY(!findFirstCopyWindow(name, nullptr));
 }
 
 void TestInstanceMarkerWin::aMutexMadeBetweenTheLookAndTheMake() {
