@@ -80,10 +80,9 @@ bool looksLikeSavedText(int folder, const char* entry) {
 // Removes what an earlier save of this file left behind when the program was killed: regular
 // files with exactly such a name, of this user (owner: the user), and nothing else. On a file
 // system that keeps no owners (FAT, exFAT, NTFS without a mapping: every file shows the owner
-// the mount gives, here the owner of the file this save just made), a file is taken for the
-// user's by its name and its content alone.
-void removeLeftovers(const QByteArray& folder, const QByteArray& name, uid_t owner,
-                     const QByteArray& keep) {
+// the mount gives, the file being saved too), a file is taken for the user's by its name and its
+// content alone. Done before the new file is made, so a kill leaves at most one.
+void removeLeftovers(const QByteArray& folder, const QByteArray& name, uid_t owner) {
     DIR* d = ::opendir(folder.constData());
     if (!d)
         return;
@@ -91,8 +90,7 @@ void removeLeftovers(const QByteArray& folder, const QByteArray& name, uid_t own
     const QByteArray prefix = '.' + name + kTempTag;
     while (const dirent* e = ::readdir(d)) {
         const QByteArray entry(e->d_name);
-        if (entry.size() != prefix.size() + kTempLetters || !entry.startsWith(prefix) ||
-            entry == keep)
+        if (entry.size() != prefix.size() + kTempLetters || !entry.startsWith(prefix))
             continue;
         const QByteArray tail = entry.mid(prefix.size());
         if (!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(uchar(c)); }))
@@ -162,10 +160,6 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
         }
         named = true;
     }
-    // Only now, with a file of this save's own to show which owner the file system gives.
-    struct stat made;
-    removeLeftovers(folder, name, ::fstat(fd, &made) == 0 ? made.st_uid : ::geteuid(),
-                    nameOf(temp));
     bool ok = text([&](const char* data, qsizetype size) { return writeAll(fd, data, size); });
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
@@ -220,6 +214,13 @@ bool replaceFile(const QString& path, const Text& text, const FileInfo* old, QSt
     // mode < 0: there is no old file to take the mode and group of.
     const int mode = old ? int(old->keptMode & 07777) : -1;
     const gid_t group = old ? gid_t(old->keptGroup) : gid_t(-1);
+    // The owner the file system shows for the file saved here: the user's own, unless it keeps
+    // no owners.
+    struct stat saved;
+    removeLeftovers(folderOf(target), nameOf(target),
+                    ::stat(target.constData(), &saved) == 0 && S_ISREG(saved.st_mode)
+                        ? saved.st_uid
+                        : ::geteuid());
     Outcome outcome = replaceOnce(target, text, mode, group, true, reason);
     if (outcome == Outcome::NoUnnamed)
         outcome = replaceOnce(target, text, mode, group, false, reason);
