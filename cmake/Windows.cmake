@@ -6,6 +6,9 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT CMAKE_HOST_WIN32)
     message(FATAL_ERROR "a Windows build here is a cross build: configure with "
         "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake (tools/build-windows does)")
 endif()
+# mirelo.exe's icon and version record (packaging/windows).
+enable_language(RC)
+
 # What mirelo.exe and the tests need beside them on Windows, for the tests under Wine and for the
 # packages: MinGW's C++ runtime, and Qt's DLLs and plugins from the Qt this build uses.
 set(MIRELO_MINGW_RUNTIME)
