@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Dialogs.h"
 
+#include <platform/AboutBox.h>
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -42,6 +44,9 @@ DialogSeams realDialogs() {
         return box.exec() == QMessageBox::Yes;
     };
     d.showAbout = [](QWidget* parent, const QString& title, const QString& text) {
+        // The system's own box where it has one.
+        if (platform::showSystemAboutBox(parent, title, text))
+            return;
         QMessageBox box(QMessageBox::Information, title, title + QLatin1Char('\n') + text,
                         QMessageBox::Ok, parent);
         box.setTextFormat(Qt::PlainText);

@@ -23,7 +23,8 @@ struct DialogSeams {
     std::function<void(QWidget* parent, const QString& title, const QString& message)> showError;
     // A question with the standard Yes and No buttons, No the default; true for Yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& question)> askYesNo;
-    // A modal About box owned by parent, with the platform's default picture.
+    // A modal About box owned by parent: the system's own where it has one, else a message box
+    // with the platform's default picture.
     std::function<void(QWidget* parent, const QString& title, const QString& text)> showAbout;
     // Opens an address in the user's default browser; the result is not looked at.
     std::function<void(const QUrl& url)> openUrl;

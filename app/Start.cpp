@@ -3,6 +3,8 @@
 
 #include "About.h"
 
+#include <platform/DisplayCheck.h>
+
 #include <QDir>
 #include <QLibraryInfo>
 #include <QString>
@@ -11,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace start {
 
@@ -156,21 +155,8 @@ std::optional<std::string> preferredPlatforms(const Environment& environment) {
 
 DisplayProbe systemProbe() {
     DisplayProbe probe;
-    probe.x11 = x11DisplayOpens;
-    probe.wayland = [](const std::string& socketPath) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (socketPath.size() >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return false;
-        const bool opened =
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        ::close(fd);
-        return opened;
-    };
+    probe.x11 = platform::x11DisplayOpens;
+    probe.wayland = platform::waylandDisplayOpens;
     probe.waylandPlugin = [] {
         // Where Qt looks for platform plugins: its own folder, and the folders the user adds.
         QStringList folders{QLibraryInfo::path(QLibraryInfo::PluginsPath) +

@@ -40,11 +40,9 @@ struct DisplayProbe {
     std::function<bool(const std::string& socketPath)> wayland;
     std::function<bool()> waylandPlugin;
 };
-// The probes of the running system.
+// The probes of the running system (platform/DisplayCheck.h; the X display's is true where the
+// program is built without X11, leaving it to Qt).
 DisplayProbe systemProbe();
-// Whether the X display of that name accepts a connection; true where the program is built
-// without X11, leaving it to Qt (StartX11_x11.cpp or StartX11_none.cpp, chosen by CMake).
-bool x11DisplayOpens(const std::string& name);
 
 // The one line to print when none of the platforms that Qt will try (from -platform,
 // QT_QPA_PLATFORM or Qt's default) can open its display: what failed, and what to set. Empty when

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Mirelo: builds HTML tags for bulletin-board posts.
 
-#include "ClipboardKeeper.h"
 #include "Dialogs.h"
 #include "ProgramPicture.h"
-#include "SessionEnd.h"
 #include "Start.h"
 #include "Unit1.h"
 #include <app/widgets/WindowStyle.h>
+#include <platform/ClipboardKeeper.h>
+#include <platform/DisplayCheck.h>
+#include <platform/SessionEnd.h>
 
 #include <QApplication>
 #include <QIcon>
@@ -18,8 +19,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
-#include <utility>
 #include <vector>
 
 int main(int argc, char* argv[]) {
@@ -29,16 +28,18 @@ int main(int argc, char* argv[]) {
     if (const auto platforms = start::preferredPlatforms(environment))
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platforms));
     // Without a display Qt would abort the program, naming its plugins rather than the display.
-    if (const std::string problem = start::displayProblem(
-            std::vector<std::string>(argv, argv + argc), environment, start::systemProbe());
-        !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
+    if (platform::checksDisplays()) {
+        if (const std::string problem = start::displayProblem(
+                std::vector<std::string>(argv, argv + argc), environment, start::systemProbe());
+            !problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            return 1;
+        }
     }
     // The desktop entry's name: Wayland's app id, so the desktop pairs the window with its entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
     // Made before the application object: it acts once that object is gone.
-    ClipboardKeeper clipboardKeeper;
+    platform::ClipboardKeeper clipboardKeeper;
     QApplication app(argc, argv);
     clipboardKeeper.watch();
     QApplication::setApplicationName(applicationTitle());
@@ -66,14 +67,14 @@ int main(int argc, char* argv[]) {
     // nothing: the session manager's save request saves, a signal saves and ends the program.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, Form1.get(),
                      [&Form1](QSessionManager&) { Form1->saveForSessionEnd(); });
-    SessionEnd sessionEnd;
-    QObject::connect(&sessionEnd, &SessionEnd::requested, Form1.get(), [&Form1](int signal) {
-        static bool ending = false;
-        if (std::exchange(ending, true))
-            return;
-        ::alarm(5); // gone within 5 s, whatever the save or the clipboard's hand-over does
-        Form1->saveForSessionEnd();
-        QCoreApplication::exit(128 + signal);
-    });
+    // Once one arrives, further requests are left unanswered until the program has ended.
+    platform::SessionEnd sessionEnd;
+    QObject::connect(&sessionEnd, &platform::SessionEnd::requested, Form1.get(),
+                     [&Form1, &sessionEnd](int signal) {
+                         // Gone within 5 s, whatever the save or the clipboard's hand-over does.
+                         sessionEnd.endWithin(5);
+                         Form1->saveForSessionEnd();
+                         QCoreApplication::exit(128 + signal);
+                     });
     return QApplication::exec();
 }

@@ -145,11 +145,9 @@ void BM_Store_ContentCheck(benchmark::State& state) {
         store.setFileName(path);
         saveSettings(store, sample(n, 0));
     }
-    const QByteArray name = QFile::encodeName(path);
     for (auto _ : state) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        const std::optional<inifile::Digest> digest = inifile::digestOf(fd);
-        ::close(fd);
+        platform::ReadFile file(path);
+        const std::optional<inifile::Digest> digest = inifile::digestOf(file);
         if (!digest)
             state.SkipWithError("the file could not be read");
         benchmark::DoNotOptimize(digest);

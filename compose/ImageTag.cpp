@@ -27,11 +27,9 @@ QString altAttribute(const QString& text) {
 }
 
 QString fileNameOf(const QString& path) {
-#ifdef Q_OS_WIN
-    const QString separators = QStringLiteral("\\/:");
-#else
-    const QString separators = QStringLiteral("/");
-#endif
+    // Where the system's own separator is not '/' (Windows), a name also ends at a drive's ':'.
+    const bool drives = QDir::separator() != QLatin1Char('/');
+    const QString separators = drives ? QStringLiteral("\\/:") : QStringLiteral("/");
     qsizetype cut = -1;
     for (QChar sep : separators)
         cut = std::max(cut, path.lastIndexOf(sep));

@@ -2,214 +2,16 @@
 #include "SysCtrls.h"
 
 #include "Log.h"
-#include "WindowFront.h"
 
-#include <folders/PrivateFolder.h>
+#include <platform/InstanceMarker.h>
+#include <platform/WindowFront.h>
 
 #include <QApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QSocketNotifier>
-#include <QSysInfo>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
-#include <algorithm>
-#include <cstdlib>
-#include <string>
-
-#include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
 int instanceCount = 0;
-
-// The toolkit clears DESKTOP_STARTUP_ID while the application object is built, so the token is
-// read when the program loads, before main() runs.
-std::string readLaunchToken(const char* preferred, const char* other) {
-    for (const char* name : {preferred, other}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return {};
-}
-const std::string xdgToken = readLaunchToken("XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID");
-const std::string x11Token = readLaunchToken("DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN");
-
-const QByteArray requestWord = QByteArrayLiteral("activate");
-
-// What QLockFile says went wrong, in words.
-const char* lockErrorText(QLockFile::LockError error) {
-    switch (error) {
-    case QLockFile::NoError:
-        return "no error";
-    case QLockFile::LockFailedError:
-        return "locked by another process";
-    case QLockFile::PermissionError:
-        return "no permission to make it";
-    case QLockFile::UnknownError:
-        break;
-    }
-    return "an error QLockFile does not name, such as a name too long";
-}
-
-// The system's text for an error, after what failed and on what.
-QString reasonFor(const char* what, const QString& path, int error) {
-    return QLatin1String(what) + QLatin1Char(' ') + path + QLatin1String(": ") +
-           QString::fromLocal8Bit(std::strerror(error));
-}
-// A request that has not arrived whole by then is dropped.
-constexpr int requestTimeoutMs = 2000;
-// Connections served at once; more are closed unread.
-constexpr int maxOpenRequests = 8;
-// How long a copy may take from making its marker file to locking it.
-constexpr int startingMs = 5000;
-
-// The marker's file name: the unique name with everything but letters, digits, '-' and '_'
-// percent-encoded, so that no name can reach outside the runtime directory.
-QString markerBaseName(const QString& uniqueName) {
-    return QString::fromLatin1(uniqueName.toUtf8().toPercentEncoding("-_", ".~"));
-}
-
-// A file of the marker in its folder; empty when there is no folder or no name.
-QString markerFile(const QString& dir, const QString& uniqueName, const QString& suffix) {
-    if (dir.isEmpty() || uniqueName.isEmpty())
-        return {};
-    return dir + QLatin1Char('/') + markerBaseName(uniqueName) + suffix;
-}
-
-bool isTokenByte(char c) {
-    return c > ' ' && c < 0x7f && c != '"' && c != '\\';
-}
-
-// The one request: "activate", optionally followed by one space and a token, ended by a newline.
-// Anything else is not a request.
-bool parseRequest(const QByteArray& line, QByteArray* token) {
-    if (line == requestWord) {
-        token->clear();
-        return true;
-    }
-    if (!line.startsWith(requestWord + ' '))
-        return false;
-    const QByteArray candidate = line.mid(requestWord.size() + 1);
-    if (candidate.isEmpty() || candidate.size() > TSingleInstance::MaxTokenSize)
-        return false;
-    for (char c : candidate)
-        if (!isTokenByte(c))
-            return false;
-    *token = candidate;
-    return true;
-}
-
-// Only a process of the user who runs this copy may ask it for anything.
-bool peerIsThisUser(int fd) {
-#ifdef SO_PEERCRED
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == geteuid();
-#else
-    Q_UNUSED(fd);
-    return true;
-#endif
-}
-
-// The socket's address; false when the path does not fit in one.
-bool socketAddress(const QString& path, sockaddr_un* address) {
-    const QByteArray native = QFile::encodeName(path);
-    *address = sockaddr_un{};
-    address->sun_family = AF_UNIX;
-    if (native.isEmpty() || size_t(native.size()) >= sizeof address->sun_path)
-        return false;
-    std::memcpy(address->sun_path, native.constData(), size_t(native.size()));
-    return true;
-}
-
-// One connection to the first copy, read until its request line is whole; it goes when served,
-// when what came cannot be a request, or when the time runs out. The local socket is spoken
-// through plain system calls, so the program needs no network library to start.
-class RequestReader : public QObject {
-public:
-    using Served = std::function<void(const QByteArray& line)>;
-    RequestReader(int fd, QObject* parent, Served served)
-        : QObject(parent), fd_(fd), served_(std::move(served)) {
-        connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(); });
-        QTimer::singleShot(requestTimeoutMs, this, [this] { finish(); });
-    }
-    // The watch goes before the socket it watches.
-    ~RequestReader() override {
-        delete notifier_;
-        ::close(fd_);
-    }
-    RequestReader(const RequestReader&) = delete;
-    RequestReader& operator=(const RequestReader&) = delete;
-
-private:
-    void readAvailable() {
-        char chunk[MaxChunk];
-        for (;;) {
-            const qsizetype room = TSingleInstance::MaxRequestSize + 1 - buffer_.size();
-            const ssize_t n = ::recv(fd_, chunk, size_t(qMin<qsizetype>(room, MaxChunk)), 0);
-            if (n > 0) {
-                buffer_.append(chunk, qsizetype(n));
-                if (takeLine() || buffer_.size() > TSingleInstance::MaxRequestSize)
-                    return finish(); // served, or no line within the limit: never a request
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
-            return finish(); // closed before a whole line, or broken
-        }
-    }
-    // One request per connection; whatever follows the first line is not read.
-    bool takeLine() {
-        const qsizetype end = buffer_.indexOf('\n');
-        if (end < 0)
-            return false;
-        if (end < TSingleInstance::MaxRequestSize)
-            served_(buffer_.left(end));
-        return true;
-    }
-    void finish() {
-        notifier_->setEnabled(false);
-        deleteLater();
-    }
-
-    static constexpr qsizetype MaxChunk = 1024;
-    int fd_;
-    QSocketNotifier* notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-    Served served_;
-    QByteArray buffer_;
-};
-
-// The user's cache folder, where the desktop's conventions put it.
-QByteArray cacheFolder() {
-    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-    if (cache.startsWith('/'))
-        return cache;
-    const QByteArray home = folders::homeFolder();
-    return home.isEmpty() ? QByteArray() : home + "/.cache";
-}
-
-// The folder of our own in the cache folder. It carries the host's name, so that copies on two
-// machines that share one home folder over the network never take each other for running.
-QByteArray fallbackFolderName() {
-    const QByteArray host = QSysInfo::machineHostName().toUtf8().toPercentEncoding({}, "~");
-    return host.isEmpty() ? QByteArrayLiteral("mirelo-runtime") : "mirelo-runtime-" + host;
-}
 
 // Ends the event loop once it runs. Posted again after each exit, so a modal loop that runs
 // before the main one cannot use the request up: every loop ends, the main one included.
@@ -240,7 +42,7 @@ TSingleInstance::TSingleInstance(QObject* owner)
 }
 
 TSingleInstance::~TSingleInstance() {
-    releaseMarker();
+    delete marker_;
 }
 
 int TSingleInstance::InstanceCount() {
@@ -248,47 +50,7 @@ int TSingleInstance::InstanceCount() {
 }
 
 bool TSingleInstance::HoldsMarker() const {
-    return lock_ && lock_->isLocked();
-}
-
-QString TSingleInstance::markerDirectory() {
-    // The session's runtime folder, when it is fit. The toolkit's own fallback is not: a folder
-    // named after the user in the shared temporary folder, which another user can make first.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) {
-        const QString dir = folders::privateFolder(runtime, false);
-        if (!dir.isEmpty())
-            return dir;
-        qCDebug(lcInstance) << "the runtime folder" << runtime
-                            << "is not this user's alone or not there";
-    }
-    // Else a folder of our own in the user's cache folder, where only the user can make one.
-    const QByteArray cache = cacheFolder();
-    if (cache.isEmpty()) {
-        qCDebug(lcInstance) << "no cache folder: neither XDG_CACHE_HOME nor a home folder";
-        return {};
-    }
-    if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST)
-        qCDebug(lcInstance).noquote() << reasonFor("mkdir", QFile::decodeName(cache), errno);
-    const QByteArray folder = cache + '/' + fallbackFolderName();
-    const QString dir = folders::privateFolder(folder, true);
-    if (dir.isEmpty())
-        qCDebug(lcInstance) << "the folder" << folder
-                            << "cannot be made, or is not this user's alone";
-    return dir;
-}
-
-QString TSingleInstance::lockFilePath(const QString& uniqueName) {
-    return markerFile(markerDirectory(), uniqueName, QStringLiteral(".lock"));
-}
-
-QString TSingleInstance::serverPath(const QString& uniqueName) {
-    return markerFile(markerDirectory(), uniqueName, QStringLiteral(".sock"));
-}
-
-QByteArray TSingleInstance::launchToken() {
-    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    return QByteArray::fromStdString(wayland ? xdgToken : x11Token);
+    return marker_ && marker_->holds();
 }
 
 void TSingleInstance::Loaded() {
@@ -303,7 +65,7 @@ void TSingleInstance::Loaded() {
     switch (dupInstAction_) {
     case diActivateFirst: {
         QString why;
-        if (!requestActivation(uniqueName_, launchToken(), 1000, &why))
+        if (!marker_->activateFirst(platform::launchToken(), 1000, &why))
             qCWarning(lcInstance).noquote()
                 << "the running copy was not asked to come forward:" << why;
         postQuit();
@@ -318,112 +80,10 @@ void TSingleInstance::Loaded() {
 }
 
 bool TSingleInstance::takeMarker() {
-    // The folder is looked up once for both of the marker's files.
-    const QString dir = markerDirectory();
-    const QString path = markerFile(dir, uniqueName_, QStringLiteral(".lock"));
-    // Without a name or a runtime directory there is nothing to mark: run as the first copy.
-    if (path.isEmpty()) {
-        if (dir.isEmpty())
-            qCWarning(lcInstance) << "no folder of this user's alone for the marker" << uniqueName_
-                                  << "(XDG_RUNTIME_DIR or the cache folder):"
-                                  << "further copies will not be stopped";
-        return true;
-    }
-    auto lock = std::make_unique<QLockFile>(path);
-    // A live first copy holds the lock however long it runs; only a dead holder's lock is stale.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() != QLockFile::LockFailedError) {
-            // The marker cannot be made here at all.
-            qCWarning(lcInstance).nospace()
-                << "the marker " << path << " cannot be made (" << lockErrorText(lock->error())
-                << "): further copies will not be stopped";
-            return true;
-        }
-        // A copy that is starting has made the file but may not have locked it yet; only a file
-        // older than any start can be a dead copy's, whatever it says about its holder.
-        const QDateTime made = QFileInfo(path).lastModified();
-        if (made.isValid() && qAbs(made.msecsTo(QDateTime::currentDateTime())) < startingMs)
-            return false;
-        // The holder keeps the file locked while it lives, so this succeeds only for the file of
-        // a copy that died.
-        if (!lock->removeStaleLockFile() || !lock->tryLock(0)) {
-            qCDebug(lcInstance).nospace()
-                << "the marker " << path << " is held (" << lockErrorText(lock->error()) << ")";
-            return false;
-        }
-    }
-    lock_ = std::move(lock);
-    listen(markerFile(dir, uniqueName_, QStringLiteral(".sock")));
-    return true;
-}
-
-void TSingleInstance::listen(const QString& path) {
-    // On failure this copy stays the first one; later copies still end, but cannot ask it
-    // forward.
-    const auto cannotListen = [&path](const QString& why) {
-        qCWarning(lcInstance) << "no socket" << path
-                              << "for further copies to ask this one forward:"
-                              << qUtf8Printable(why);
-    };
-    sockaddr_un address;
-    if (!socketAddress(path, &address))
-        return cannotListen(QStringLiteral("the path is too long for a socket"));
-    // Only the lock holder gets here, so a socket file left now is a dead copy's.
-    ::unlink(address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return cannotListen(reasonFor("socket", path, errno));
-    // The folder is the user's alone; the socket is closed to others as well.
-    const mode_t oldMask = ::umask(0077);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    const int bindError = errno;
-    ::umask(oldMask);
-    if (!bound || ::listen(fd, maxOpenRequests) != 0) {
-        const QString why = reasonFor(bound ? "listen" : "bind", path, bound ? errno : bindError);
-        ::close(fd);
-        if (bound)
-            ::unlink(address.sun_path);
-        return cannotListen(why);
-    }
-    listenFd_ = fd;
-    boundPath_ = address.sun_path;
-    listener_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(listener_, &QSocketNotifier::activated, this, &TSingleInstance::acceptConnections);
-}
-
-void TSingleInstance::acceptConnections() {
-    while (listenFd_ >= 0) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            // Nothing more waiting, or nothing to be done about it now.
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                qCWarning(lcInstance).noquote()
-                    << reasonFor("accept", QFile::decodeName(boundPath_), errno);
-            return;
-        }
-        if (openRequests_ >= maxOpenRequests) {
-            qCDebug(lcInstance) << "a request is refused:" << maxOpenRequests << "are open";
-            ::close(fd);
-            continue;
-        }
-        if (!peerIsThisUser(fd)) {
-            qCInfo(lcInstance) << "a request from another user is refused";
-            ::close(fd);
-            continue;
-        }
-        ++openRequests_;
-        auto* reader = new RequestReader(fd, this, [this](const QByteArray& line) {
-            QByteArray token;
-            if (parseRequest(line, &token))
-                comeToFront(token);
-            else
-                qCDebug(lcInstance) << "a request that is none is dropped:" << line.left(80);
-        });
-        connect(reader, &QObject::destroyed, this, [this] { --openRequests_; });
-    }
+    marker_ = new platform::InstanceMarker(uniqueName_, this);
+    connect(marker_, &platform::InstanceMarker::activationRequested, this,
+            &TSingleInstance::comeToFront);
+    return marker_->take();
 }
 
 void TSingleInstance::comeToFront(const QByteArray& token) {
@@ -435,92 +95,5 @@ void TSingleInstance::comeToFront(const QByteArray& token) {
                          : nullptr;
     QWidget* target = modal ? modal : window;
     if (target)
-        bringToFront(window, target, token);
-}
-
-void TSingleInstance::releaseMarker() {
-    // The socket goes before the lock: once the lock is free a new first copy may make its own
-    // socket under the same name, and closing ours must not remove that.
-    delete listener_;
-    listener_ = nullptr;
-    if (listenFd_ >= 0) {
-        ::unlink(boundPath_.constData());
-        ::close(listenFd_);
-        listenFd_ = -1;
-    }
-    lock_.reset();
-}
-
-bool TSingleInstance::requestActivation(const QString& uniqueName, const QByteArray& token,
-                                        int timeoutMs, QString* why) {
-    QString reason;
-    if (!why)
-        why = &reason;
-    const QString path = serverPath(uniqueName);
-    if (path.isEmpty()) {
-        *why = uniqueName.isEmpty()
-                   ? QStringLiteral("no unique name")
-                   : QStringLiteral("no folder of this user's alone for the marker");
-        return false;
-    }
-    QByteArray request = requestWord;
-    if (!token.isEmpty() && token.size() <= MaxTokenSize &&
-        std::all_of(token.begin(), token.end(), isTokenByte))
-        request += ' ' + token;
-    request += '\n';
-    sockaddr_un address;
-    if (!socketAddress(path, &address)) {
-        *why = path + QStringLiteral(": the path is too long for a socket");
-        return false;
-    }
-    const QDeadlineTimer deadline(timeoutMs);
-    // Waits until the socket can take more, at most until the deadline.
-    const auto writable = [&deadline](int fd) {
-        for (;;) {
-            pollfd watch{fd, POLLOUT, 0};
-            const int n = ::poll(&watch, 1, int(qMax<qint64>(0, deadline.remainingTime())));
-            if (n > 0)
-                return (watch.revents & POLLOUT) != 0;
-            if (n == 0 || errno != EINTR)
-                return false;
-        }
-    };
-    for (;;) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            *why = reasonFor("socket", path, errno);
-            return false;
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            qsizetype sent = 0;
-            while (sent < request.size()) {
-                const ssize_t n = ::send(fd, request.constData() + sent,
-                                         size_t(request.size() - sent), MSG_NOSIGNAL);
-                if (n > 0)
-                    sent += qsizetype(n);
-                else if (n < 0 && errno == EINTR)
-                    continue;
-                else if (n < 0 && errno == EAGAIN && writable(fd))
-                    continue;
-                else {
-                    *why = n < 0 && errno != EAGAIN
-                               ? reasonFor("send", path, errno)
-                               : path + QStringLiteral(": the request was not taken in time");
-                    break;
-                }
-            }
-            ::close(fd);
-            return sent == request.size();
-        }
-        const int error = errno;
-        ::close(fd);
-        // A copy that has just taken the lock may not listen yet, and one that is busy may have a
-        // full queue of waiting connections; anything else will not heal.
-        if ((error != ENOENT && error != ECONNREFUSED && error != EAGAIN) ||
-            deadline.remainingTime() < 25) {
-            *why = reasonFor("connect", path, error);
-            return false;
-        }
-        QThread::msleep(25);
-    }
+        platform::bringToFront(window, target, token);
 }

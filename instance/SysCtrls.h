@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A non-visual component that keeps the program to one running copy per user. Once its owner has
-// set its properties, Loaded() takes a marker named after UniqueName in a folder private to the
-// user (markerDirectory()): a lock file that says a copy runs, and a local socket on which that
-// copy listens.
-// A copy that finds the marker taken is a second copy: it asks the first copy to come to the front
+// set its properties, Loaded() takes the system's marker named after UniqueName
+// (platform::InstanceMarker: on POSIX systems a lock file in a folder private to the user, and a
+// local socket on which that copy listens).
+// A copy that finds the marker taken is a second copy: it has the first copy come to the front
 // and ends through the application's own quit, or does what DupInstAction says instead.
 
 #include <QByteArray>
@@ -14,8 +14,9 @@
 #include <memory>
 #include <stdexcept>
 
-class QSocketNotifier;
-class QLockFile;
+namespace platform {
+class InstanceMarker;
+}
 
 enum TDupInstAction { diActivateFirst, diException, diTerminate };
 
@@ -60,28 +61,6 @@ public:
     // Components alive in this process.
     static int InstanceCount();
 
-    // Where the marker of a name lives: the session's runtime folder (XDG_RUNTIME_DIR) when it is
-    // the user's own and closed to everyone else, else a folder that this component makes for the
-    // user in the user's cache folder and checks the same way. Empty when neither is fit: then
-    // nothing marks a running copy.
-    static QString markerDirectory();
-    static QString lockFilePath(const QString& uniqueName);
-    static QString serverPath(const QString& uniqueName);
-
-    // Sends the one request a running copy takes, "come to the front", with an optional
-    // activation token. Retries a first copy that has taken the lock but is not listening yet,
-    // for at most timeoutMs in all. True when the request was handed over; otherwise *why (when
-    // given) says why not.
-    static bool requestActivation(const QString& uniqueName, const QByteArray& token,
-                                  int timeoutMs = 1000, QString* why = nullptr);
-    // The activation token this process was started with (XDG_ACTIVATION_TOKEN or
-    // DESKTOP_STARTUP_ID, read before the toolkit clears them), or empty.
-    static QByteArray launchToken();
-
-    // The longest request a running copy reads, and the longest token it takes.
-    static constexpr int MaxRequestSize = 512;
-    static constexpr int MaxTokenSize = 255;
-
 signals:
     // First copy: another copy asked it to come to the front, handing over `token` (empty when
     // it had none). Emitted before the window is raised.
@@ -98,10 +77,7 @@ private:
     };
 
     bool takeMarker();
-    void listen(const QString& path);
-    void acceptConnections();
     void comeToFront(const QByteArray& token);
-    void releaseMarker();
 
     CountedSlot slot_;
     TDupInstAction dupInstAction_ = diActivateFirst;
@@ -109,9 +85,6 @@ private:
     QString uniqueName_;
     bool loaded_ = false;
     bool duplicate_ = false;
-    std::unique_ptr<QLockFile> lock_;
-    int listenFd_ = -1;
-    QByteArray boundPath_;
-    QSocketNotifier* listener_ = nullptr;
-    int openRequests_ = 0;
+    // The system's marker, a child of this component.
+    platform::InstanceMarker* marker_ = nullptr;
 };

@@ -8,13 +8,11 @@
 #include <settings/ini/Document.h>
 #include <settings/ini/Syntax.h>
 
+#include <platform/FileSave.h>
+
 #include <QCoreApplication>
-#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -146,9 +144,8 @@ struct TIniStore::Session {
     void read() {
         doc = ini::Document();
         confirmed = true;
-        const QByteArray name = QFile::encodeName(path);
-        inifile::finishInterruptedSave(name);
-        inifile::Opened opened = inifile::openForReading(name, kMaxFileSize);
+        inifile::finishInterruptedSave(path);
+        inifile::Opened opened = inifile::openForReading(path, kMaxFileSize);
         found = opened.found;
         problem = opened.reason;
         if (found == Found::TooLarge)
@@ -165,23 +162,20 @@ struct TIniStore::Session {
         const bool ok = ini::Document::read(
             &doc,
             [&](char* into, qsizetype room) -> qsizetype {
-                for (;;) {
-                    const ssize_t n = ::read(opened.fd, into, size_t(room));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0 || got + n > kMaxFileSize)
-                        return -1;
-                    got += n;
-                    digestOfRead.add(into, n);
-                    return n;
-                }
+                const qint64 n = opened.file.read(into, room);
+                if (n < 0 || got + n > kMaxFileSize)
+                    return -1;
+                got += n;
+                digestOfRead.add(into, qsizetype(n));
+                return qsizetype(n);
             },
             opened.size);
-        const int error = errno;
-        ::close(opened.fd);
         if (!ok) {
             found = Found::Unreadable;
-            problem = inifile::reasonFor(name, error);
+            // A file that grew past the limit while it was read fails without a system error.
+            problem = !opened.file.reason().isEmpty()
+                          ? opened.file.reason()
+                          : platform::describe(path, platform::Problem::TooLarge);
             qCWarning(lcSettings) << "not read:" << problem;
             return;
         }
@@ -190,22 +184,19 @@ struct TIniStore::Session {
 
     // Whether the file holds what doc was read from or saved as, told by its content alone.
     bool holdsText() const {
-        const inifile::Opened now = inifile::openForReading(QFile::encodeName(path), kMaxFileSize);
+        inifile::Opened now = inifile::openForReading(path, kMaxFileSize);
         // What could not be read is tried again; a file too large stays unread.
         bool same = now.found == found && now.found != Found::Unreadable;
-        if (now.fd >= 0) {
-            same = same && now.size == digest.size && inifile::digestOf(now.fd) == digest;
-            ::close(now.fd);
-        }
+        if (now.file.isOpen())
+            same = same && now.size == digest.size && inifile::digestOf(now.file) == digest;
         return same;
     }
 
     // Whether the file read or saved last has gone from its name since: the values written
     // go to the file again then, changed or not, so that a close never leaves no settings.
     bool vanished() const {
-        struct stat info;
-        return found == Found::Regular && ::stat(QFile::encodeName(path).constData(), &info) != 0 &&
-               errno == ENOENT;
+        return found == Found::Regular &&
+               platform::fileInfo(path).kind == platform::FileKind::Missing;
     }
 
     // Makes doc the file's text as it is now, with this session's changes made again on it when
@@ -372,8 +363,8 @@ void TIniStore::save(Session& session) const {
     if (session.found == Found::Missing || session.found == Found::Regular) {
         const ini::Document& doc = session.doc;
         written = inifile::saveText(
-            QFile::encodeName(session.path),
-            [&doc](const inifile::Sink& sink) { return doc.write(sink); }, session.digest, &reason);
+            session.path, [&doc](const inifile::Sink& sink) { return doc.write(sink); },
+            session.digest, &reason);
     }
     if (!written) {
         qCWarning(lcSettings) << "not saved:" << reason;

@@ -3,10 +3,11 @@
 
 #include "IniStore.h"
 
+#include <platform/FileSave.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
 namespace {
 
@@ -68,7 +69,7 @@ void saveSettings(TIniStore& store, const SettingsTarget& source) {
 }
 
 bool directoryWritable(const QString& dir) {
-    return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+    return platform::mayWrite(dir);
 }
 
 QString installedProgramDir() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The detached process that keeps working once its starter has ended: what it keeps of the
 // starter (nothing but its report), and how the starter learns of it.
-#include <x11/Detached.h>
+#include <platform/x11/Detached.h>
 
 #include <QByteArray>
 #include <QDir>

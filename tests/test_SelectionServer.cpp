@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The clipboard's selection server, against a private X server: a second client asks for the
 // text in each form, in pieces when it is large, and takes the clipboard away.
-#include <x11/Atoms.h>
-#include <x11/SelectionServer.h>
+#include <platform/x11/Atoms.h>
+#include <platform/x11/SelectionServer.h>
 
 #include "XServer.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Handing a startup id to the window manager, against a private X server: a second client
 // watches the root window as a window manager does.
-#include <x11/Atoms.h>
-#include <x11/StartupId.h>
+#include <platform/x11/Atoms.h>
+#include <platform/x11/StartupId.h>
 
 #include "XServer.h"
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <instance/SysCtrls.h>
+#include <platform/InstanceMarker.h>
+#include <platform/posix/Marker.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -51,14 +53,14 @@ public:
 
 // Plays a first copy that runs in another process: holds the lock and listens.
 struct OtherCopy {
-    QLockFile lock{TSingleInstance::lockFilePath(name)};
+    QLockFile lock{platform::posix::lockFilePath(name)};
     QLocalServer server;
     bool start() {
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
             return false;
-        QLocalServer::removeServer(TSingleInstance::serverPath(name));
-        return server.listen(TSingleInstance::serverPath(name));
+        QLocalServer::removeServer(platform::posix::serverPath(name));
+        return server.listen(platform::posix::serverPath(name));
     }
     // The bytes of the next request, or nothing when none comes within the wait.
     std::optional<QByteArray> nextRequest(int waitMs) {
@@ -131,7 +133,7 @@ qint64 lockHolder(const QString& runtimeDir) {
 
 bool sendRaw(const QList<QByteArray>& chunks) {
     QLocalSocket socket;
-    socket.connectToServer(TSingleInstance::serverPath(name));
+    socket.connectToServer(platform::posix::serverPath(name));
     if (!socket.waitForConnected(5000))
         return false;
     for (const QByteArray& chunk : chunks) {
@@ -272,7 +274,7 @@ void TestSysCtrls::secondComponentInOneProcess() {
     // The first one is unharmed: it still holds the marker and answers.
     QVERIFY(first->HoldsMarker());
     QSignalSpy asked(first, &TSingleInstance::activationRequested);
-    QVERIFY(TSingleInstance::requestActivation(name, {}));
+    QVERIFY(platform::posix::requestActivation(name, {}));
     QVERIFY(asked.wait(5000));
 
     delete first;
@@ -293,8 +295,8 @@ void TestSysCtrls::firstCopyHoldsPrivateMarker() {
         QVERIFY(!duplicateRan);
         QCOMPARE(quits_.deliver(), 0);
 
-        const QString lockPath = TSingleInstance::lockFilePath(name);
-        const QString socketPath = TSingleInstance::serverPath(name);
+        const QString lockPath = platform::posix::lockFilePath(name);
+        const QString socketPath = platform::posix::serverPath(name);
         QCOMPARE(QFileInfo(lockPath).absolutePath(), runtime_->path());
         QCOMPARE(QFileInfo(socketPath).absolutePath(), runtime_->path());
         QVERIFY(QFileInfo::exists(lockPath));
@@ -312,8 +314,8 @@ void TestSysCtrls::firstCopyHoldsPrivateMarker() {
         QCOMPARE(other.error(), QLockFile::LockFailedError);
     }
     // Gone with the component, so the next copy starts as the first.
-    QVERIFY(!QFileInfo::exists(TSingleInstance::lockFilePath(name)));
-    QVERIFY(!QFileInfo::exists(TSingleInstance::serverPath(name)));
+    QVERIFY(!QFileInfo::exists(platform::posix::lockFilePath(name)));
+    QVERIFY(!QFileInfo::exists(platform::posix::serverPath(name)));
     TSingleInstance next;
     next.setUniqueName(name);
     next.Loaded();
@@ -335,14 +337,14 @@ void TestSysCtrls::markerStaysWithTheUniqueName() {
     guard.setUniqueName(uniqueName);
     guard.Loaded();
     QVERIFY(guard.HoldsMarker());
-    const QString lockPath = TSingleInstance::lockFilePath(uniqueName);
+    const QString lockPath = platform::posix::lockFilePath(uniqueName);
     QCOMPARE(QFileInfo(lockPath).absolutePath(), runtime_->path());
     QVERIFY(QFileInfo::exists(lockPath));
-    QCOMPARE(QFileInfo(TSingleInstance::serverPath(uniqueName)).absolutePath(), runtime_->path());
+    QCOMPARE(QFileInfo(platform::posix::serverPath(uniqueName)).absolutePath(), runtime_->path());
     // A different name is a different marker.
-    QVERIFY(TSingleInstance::lockFilePath(uniqueName) != TSingleInstance::lockFilePath(name));
+    QVERIFY(platform::posix::lockFilePath(uniqueName) != platform::posix::lockFilePath(name));
     QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
-    QVERIFY(TSingleInstance::requestActivation(uniqueName, {}));
+    QVERIFY(platform::posix::requestActivation(uniqueName, {}));
     QVERIFY(asked.wait(5000));
 }
 
@@ -422,10 +424,10 @@ void TestSysCtrls::runtimeFolderChoice() {
     QVERIFY(!guard.IsDuplicate());
     QVERIFY(guard.HoldsMarker());
     QCOMPARE(quits_.deliver(), 0);
-    const QString dir = QFileInfo(TSingleInstance::lockFilePath(name)).absolutePath();
-    QCOMPARE(TSingleInstance::markerDirectory(), dir);
-    QCOMPARE(QFileInfo(TSingleInstance::serverPath(name)).absolutePath(), dir);
-    QVERIFY(QFileInfo::exists(TSingleInstance::serverPath(name)));
+    const QString dir = QFileInfo(platform::posix::lockFilePath(name)).absolutePath();
+    QCOMPARE(platform::posix::markerDirectory(), dir);
+    QCOMPARE(QFileInfo(platform::posix::serverPath(name)).absolutePath(), dir);
+    QVERIFY(QFileInfo::exists(platform::posix::serverPath(name)));
     if (used) {
         QCOMPARE(dir, given);
         return;
@@ -493,7 +495,7 @@ void TestSysCtrls::fallbackFolderPlace() {
     }
     if (kind == QLatin1String("umask"))
         oldMask = ::umask(0277);
-    const QString dir = TSingleInstance::markerDirectory();
+    const QString dir = platform::posix::markerDirectory();
     if (kind == QLatin1String("umask"))
         ::umask(oldMask);
 
@@ -507,15 +509,15 @@ void TestSysCtrls::fallbackFolderPlace() {
                         ? 0755
                         : 0700));
     // The same folder every time, and the marker goes there.
-    QCOMPARE(TSingleInstance::markerDirectory(), dir);
+    QCOMPARE(platform::posix::markerDirectory(), dir);
     TSingleInstance guard;
     guard.setUniqueName(name);
     guard.Loaded();
     QVERIFY(guard.HoldsMarker());
-    QCOMPARE(QFileInfo(TSingleInstance::lockFilePath(name)).absolutePath(), dir);
-    QCOMPARE(QFileInfo(TSingleInstance::serverPath(name)).absolutePath(), dir);
+    QCOMPARE(QFileInfo(platform::posix::lockFilePath(name)).absolutePath(), dir);
+    QCOMPARE(QFileInfo(platform::posix::serverPath(name)).absolutePath(), dir);
     QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
-    QVERIFY(TSingleInstance::requestActivation(name, {}));
+    QVERIFY(platform::posix::requestActivation(name, {}));
     QVERIFY(asked.wait(5000));
 }
 
@@ -544,7 +546,7 @@ void TestSysCtrls::unfitFallbackFolderIsRefused() {
     qunsetenv("XDG_RUNTIME_DIR");
     // Where the fallback folder goes; then it is taken away again for something else to stand
     // in its place.
-    const QString fallback = TSingleInstance::markerDirectory();
+    const QString fallback = platform::posix::markerDirectory();
     QVERIFY(fallback.startsWith(home_ + QStringLiteral("/.cache/")));
     QVERIFY(QDir().rmdir(fallback));
     const QString cache = QFileInfo(fallback).absolutePath();
@@ -584,9 +586,9 @@ void TestSysCtrls::unfitFallbackFolderIsRefused() {
     const auto before = lstatOf(planted);
     QVERIFY(before.has_value());
 
-    QVERIFY(TSingleInstance::markerDirectory().isEmpty());
-    QVERIFY(TSingleInstance::lockFilePath(name).isEmpty());
-    QVERIFY(TSingleInstance::serverPath(name).isEmpty());
+    QVERIFY(platform::posix::markerDirectory().isEmpty());
+    QVERIFY(platform::posix::lockFilePath(name).isEmpty());
+    QVERIFY(platform::posix::serverPath(name).isEmpty());
     // With no safe place for a marker nothing can say that a copy runs: this one runs as the
     // first, as it does when no marker can be made at all.
     TSingleInstance guard;
@@ -658,8 +660,8 @@ void TestSysCtrls::unaskedCopySaysWhy() {
     QFETCH(QString, uniqueName);
     QFETCH(QString, reason);
     QString why;
-    QVERIFY(!TSingleInstance::requestActivation(uniqueName, QByteArray(), 50, &why));
-    QCOMPARE(why, uniqueName.isEmpty() ? reason : reason.arg(TSingleInstance::serverPath(name)));
+    QVERIFY(!platform::posix::requestActivation(uniqueName, QByteArray(), 50, &why));
+    QCOMPARE(why, uniqueName.isEmpty() ? reason : reason.arg(platform::posix::serverPath(name)));
 }
 
 void TestSysCtrls::duplicateActs_data() {
@@ -712,9 +714,9 @@ void TestSysCtrls::duplicateActs() {
     QCOMPARE(request.has_value(), asksForward);
     if (request) {
         // This test process was started without a launch token.
-        QCOMPARE(*request, TSingleInstance::launchToken().isEmpty()
+        QCOMPARE(*request, platform::launchToken().isEmpty()
                                ? QByteArray("activate\n")
-                               : "activate " + TSingleInstance::launchToken() + '\n');
+                               : "activate " + platform::launchToken() + '\n');
     }
 
     // A second check does nothing more.
@@ -749,7 +751,7 @@ void TestSysCtrls::deadCopysMarkerDoesNotBlock() {
     QFETCH(QByteArray, lockContent);
     QFETCH(bool, deadSocket);
     {
-        QFile stale(TSingleInstance::lockFilePath(name));
+        QFile stale(platform::posix::lockFilePath(name));
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(lockContent);
         stale.flush();
@@ -758,7 +760,7 @@ void TestSysCtrls::deadCopysMarkerDoesNotBlock() {
                                   QFileDevice::FileModificationTime));
     }
     if (deadSocket)
-        QVERIFY(leaveDeadSocket(TSingleInstance::serverPath(name)));
+        QVERIFY(leaveDeadSocket(platform::posix::serverPath(name)));
 
     TSingleInstance guard;
     guard.setUniqueName(name);
@@ -768,7 +770,7 @@ void TestSysCtrls::deadCopysMarkerDoesNotBlock() {
     QCOMPARE(lockHolder(runtime_->path()), QCoreApplication::applicationPid());
     // The new socket answers.
     QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
-    QVERIFY(TSingleInstance::requestActivation(name, {}));
+    QVERIFY(platform::posix::requestActivation(name, {}));
     QVERIFY(asked.wait(5000));
 }
 
@@ -776,7 +778,7 @@ void TestSysCtrls::startingCopysMarkerIsRespected() {
     // A copy starting at this moment has made its file but not yet locked or filled it; taking
     // the file from it would leave two first copies.
     {
-        QFile starting(TSingleInstance::lockFilePath(name));
+        QFile starting(platform::posix::lockFilePath(name));
         QVERIFY(starting.open(QIODevice::WriteOnly));
     }
     TSingleInstance guard;
@@ -785,7 +787,7 @@ void TestSysCtrls::startingCopysMarkerIsRespected() {
     guard.Loaded();
     QVERIFY(guard.IsDuplicate());
     QVERIFY(!guard.HoldsMarker());
-    QVERIFY(QFile::exists(TSingleInstance::lockFilePath(name)));
+    QVERIFY(QFile::exists(platform::posix::lockFilePath(name)));
 }
 
 void TestSysCtrls::onlyTheOneRequestIsTaken_data() {
@@ -837,7 +839,7 @@ void TestSysCtrls::onlyTheOneRequestIsTaken() {
     // The server may cut a flood short; what reached it is what counts.
     sendRaw(chunks);
     // A proper request afterwards is still served.
-    QVERIFY(TSingleInstance::requestActivation(name, "after"));
+    QVERIFY(platform::posix::requestActivation(name, "after"));
     QTRY_VERIFY_WITH_TIMEOUT(requestsOf(asked).contains(QStringLiteral("activate after")), 5000);
     // Every connection has been dealt with: only the watch on the listening socket is left.
     QTRY_COMPARE_WITH_TIMEOUT(guard.findChildren<QSocketNotifier*>().size(), 1, 5000);
@@ -885,7 +887,7 @@ void TestSysCtrls::requestBringsWindowForward() {
     guard->setUniqueName(name);
     guard->Loaded();
     QVERIFY(guard->HoldsMarker());
-    QVERIFY(TSingleInstance::requestActivation(name, {}));
+    QVERIFY(platform::posix::requestActivation(name, {}));
 
     QWidget* expected = modalDialog ? static_cast<QWidget*>(dialog.get()) : &window;
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), expected, 5000);
@@ -912,7 +914,7 @@ void TestSysCtrls::otherUserCannotAsk() {
     guard.Loaded();
     QVERIFY(guard.HoldsMarker());
     QSignalSpy asked(&guard, &TSingleInstance::activationRequested);
-    const QByteArray path = QFile::encodeName(TSingleInstance::serverPath(name));
+    const QByteArray path = QFile::encodeName(platform::posix::serverPath(name));
     if (openDoors) {
         QCOMPARE(::chmod(QFile::encodeName(runtime_->path()).constData(), 0755), 0);
         QCOMPARE(::chmod(path.constData(), 0777), 0);
@@ -949,7 +951,7 @@ void TestSysCtrls::otherUserCannotAsk() {
     QCOMPARE(::chmod(QFile::encodeName(runtime_->path()).constData(), 0700), 0);
 
     // This user's own request still works, and it is the only one taken.
-    QVERIFY(TSingleInstance::requestActivation(name, "mine"));
+    QVERIFY(platform::posix::requestActivation(name, "mine"));
     QTRY_VERIFY_WITH_TIMEOUT(!asked.isEmpty(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(guard.findChildren<QSocketNotifier*>().size(), 1, 5000);
     QCOMPARE(requestsOf(asked), QStringList{QStringLiteral("activate mine")});
@@ -1204,7 +1206,7 @@ void TestSysCtrls::programsMeetInTheFallbackFolder() {
     }
     const QString dir = programDir();
     QVERIFY(!dir.isEmpty());
-    const QString markers = TSingleInstance::markerDirectory();
+    const QString markers = platform::posix::markerDirectory();
     QVERIFY(markers.startsWith(home_ + QStringLiteral("/.cache/")));
     QVERIFY(isPrivateFolderOfMine(markers));
 

@@ -2,9 +2,7 @@
 #include "Digest.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace inifile {
 
@@ -73,18 +71,16 @@ std::optional<Digest> Digest::fromText(QByteArrayView text) {
     return d;
 }
 
-std::optional<Digest> digestOf(int fd) {
+std::optional<Digest> digestOf(platform::ReadFile& file) {
     QByteArray block(qsizetype(1) << 18, Qt::Uninitialized);
     DigestBuilder digest;
     for (;;) {
-        const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const qint64 n = file.read(block.data(), block.size());
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             return digest.value();
-        digest.add(block.constData(), n);
+        digest.add(block.constData(), qsizetype(n));
     }
 }
 

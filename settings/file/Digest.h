@@ -4,6 +4,8 @@
 // identity say nothing certain: a copy with kept times, or a file system without change times,
 // can change a file and leave them as they were.
 
+#include <platform/FileSave.h>
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <optional>
@@ -36,8 +38,8 @@ private:
     qint64 size_ = 0;
 };
 
-// The digest of what fd holds from its offset to its end, read in blocks and never held whole;
+// The digest of what file holds from its offset to its end, read in blocks and never held whole;
 // nothing when a read fails.
-std::optional<Digest> digestOf(int fd);
+std::optional<Digest> digestOf(platform::ReadFile& file);
 
 } // namespace inifile

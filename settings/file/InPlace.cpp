@@ -3,17 +3,14 @@
 
 #include "Log.h"
 #include "Replace.h"
-#include <folders/PrivateFolder.h>
 
-#include <QFile>
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <platform/PrivateFolders.h>
 
 namespace inifile {
+
+using platform::FileInfo;
+using platform::FileKind;
+using platform::ReadFile;
 
 namespace {
 
@@ -22,39 +19,6 @@ namespace {
 const QByteArray kMagic = QByteArrayLiteral("Mirelo recovery 1\n");
 constexpr qsizetype kMaxHeader = 16 * 1024;
 constexpr qsizetype kMaxTrailer = 64;
-
-// Every missing folder of path is made private to the user, as the desktop's conventions ask of
-// the state folder.
-void makeFolders(const QByteArray& path) {
-    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
-        ::mkdir(path.left(slash).constData(), 0700);
-    ::mkdir(path.constData(), 0700);
-}
-
-QByteArray stateFolder(bool create) {
-    QByteArray base = qgetenv("XDG_STATE_HOME");
-    if (!base.startsWith('/')) {
-        const QByteArray home = folders::homeFolder();
-        if (home.isEmpty())
-            return {};
-        base = home + "/.local/state";
-    }
-    if (create)
-        makeFolders(base);
-    return QFile::encodeName(folders::privateFolder(base + "/mirelo", create));
-}
-
-// The file's path with its folder resolved, so that every name of one file meets one copy.
-QByteArray absolutePath(const QByteArray& target) {
-    char* folder = ::realpath(folderOf(target).constData(), nullptr);
-    if (!folder)
-        return {};
-    QByteArray path(folder);
-    std::free(folder);
-    if (!path.endsWith('/'))
-        path += '/';
-    return path + nameOf(target);
-}
 
 QByteArray digestName(const QByteArray& bytes) {
     DigestBuilder digest;
@@ -69,23 +33,9 @@ struct Copy {
     qint64 textStart = 0;
 };
 
-bool readAt(int fd, char* into, qsizetype n, qint64 at) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, into, size_t(n), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        into += got;
-        n -= got;
-        at += got;
-    }
-    return true;
-}
-
-std::optional<Copy> parseCopy(int fd, qint64 size) {
+std::optional<Copy> parseCopy(ReadFile& in, qint64 size) {
     QByteArray head(qsizetype(std::min<qint64>(size, kMaxHeader)), Qt::Uninitialized);
-    if (!readAt(fd, head.data(), head.size(), 0) || !head.startsWith(kMagic))
+    if (!in.readAt(head.data(), head.size(), 0) || !head.startsWith(kMagic))
         return std::nullopt;
     const qsizetype end = head.indexOf("\n\n", kMagic.size() - 1);
     if (end < 0)
@@ -102,7 +52,7 @@ std::optional<Copy> parseCopy(int fd, qint64 size) {
     copy.textStart = end + 2;
     QByteArray tail(qsizetype(std::min<qint64>(size - copy.textStart, kMaxTrailer)),
                     Qt::Uninitialized);
-    if (!readAt(fd, tail.data(), tail.size(), size - tail.size()) || !tail.endsWith('\n'))
+    if (!in.readAt(tail.data(), tail.size(), size - tail.size()) || !tail.endsWith('\n'))
         return std::nullopt;
     const qsizetype mark = tail.lastIndexOf("\nnew ");
     if (mark < 0)
@@ -115,12 +65,12 @@ std::optional<Copy> parseCopy(int fd, qint64 size) {
 }
 
 // The text of a copy, read back in blocks.
-Text textOfCopy(int fd, const Copy& copy) {
-    return [fd, copy](const Sink& sink) {
+Text textOfCopy(ReadFile& in, const Copy& copy) {
+    return [&in, copy](const Sink& sink) {
         QByteArray block(qsizetype(1) << 18, Qt::Uninitialized);
         for (qint64 done = 0; done < copy.fresh.size;) {
             const qsizetype n = qsizetype(std::min<qint64>(block.size(), copy.fresh.size - done));
-            if (!readAt(fd, block.data(), n, copy.textStart + done) || !sink(block.constData(), n))
+            if (!in.readAt(block.data(), n, copy.textStart + done) || !sink(block.constData(), n))
                 return false;
             done += n;
         }
@@ -128,111 +78,52 @@ Text textOfCopy(int fd, const Copy& copy) {
     };
 }
 
-std::optional<Digest> digestOfFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
+std::optional<Digest> digestOfFile(const QString& path) {
+    ReadFile in(path);
+    if (!in.isOpen() || in.info().kind != FileKind::Regular)
         return std::nullopt;
-    struct stat st;
-    std::optional<Digest> digest;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        digest = digestOf(fd);
-    ::close(fd);
-    return digest;
+    return digestOf(in);
 }
 
-// A copy is written under its name and six more letters (mkostemp's), then renamed: a kill while
-// it was written leaves one, which the next save or start of this file removes.
-void removeUnfinishedCopies(const QByteArray& copyPath) {
-    const QByteArray folder = folderOf(copyPath);
-    const QByteArray prefix = nameOf(copyPath) + '.';
-    DIR* d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        const QByteArray entry(e->d_name);
-        struct stat st;
-        if (entry.size() == prefix.size() + 6 && entry.startsWith(prefix) &&
-            ::fstatat(::dirfd(d), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlinkat(::dirfd(d), entry.constData(), 0);
-    }
-    ::closedir(d);
+// Writes the copy whole: a copy that has its name is whole.
+bool writeCopy(const QString& copyPath, const QString& file, const Text& text, const Digest& old,
+               Digest* fresh, QString* reason) {
+    const QByteArray header =
+        kMagic + "file " + file.toUtf8().toHex() + "\nold " + old.toText() + "\n\n";
+    return platform::writePrivateFile(
+        copyPath,
+        [&](const Sink& sink) {
+            DigestBuilder digest;
+            bool ok = sink(header.constData(), header.size()) &&
+                      text([&](const char* data, qsizetype size) {
+                          digest.add(data, size);
+                          return sink(data, size);
+                      });
+            *fresh = digest.value();
+            const QByteArray trailer = "\nnew " + fresh->toText() + '\n';
+            return ok && sink(trailer.constData(), trailer.size());
+        },
+        reason);
 }
 
-// Writes the copy whole under a name of its own, then gives it its name: a copy that has its name
-// is whole.
-bool writeCopy(const QByteArray& copyPath, const QByteArray& file, const Text& text,
-               const Digest& old, Digest* fresh, QString* reason) {
-    QByteArray temp = copyPath + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *reason = reasonFor(copyPath, errno);
-        return false;
-    }
-    const QByteArray header = kMagic + "file " + file.toHex() + "\nold " + old.toText() + "\n\n";
+// Writes text, expected to be fresh, over target in place.
+bool writeOver(const QString& target, const Text& text, const Digest& fresh, QString* reason,
+               bool* opened = nullptr) {
     DigestBuilder digest;
-    bool ok = writeAll(fd, header.constData(), header.size()) &&
-              text([&](const char* data, qsizetype size) {
-                  digest.add(data, size);
-                  return writeAll(fd, data, size);
-              });
-    *fresh = digest.value();
-    const QByteArray trailer = "\nnew " + fresh->toText() + '\n';
-    ok = ok && writeAll(fd, trailer.constData(), trailer.size()) && ::fsync(fd) == 0;
+    const bool ok = platform::writeInPlace(
+        target, fresh.size,
+        [&](const Sink& sink) {
+            digest = DigestBuilder();
+            return text([&](const char* data, qsizetype size) {
+                digest.add(data, size);
+                return sink(data, size);
+            });
+        },
+        reason, opened);
     if (!ok)
-        *reason = reasonFor(temp, errno);
-    ::close(fd);
-    if (ok && ::rename(temp.constData(), copyPath.constData()) != 0) {
-        *reason = reasonFor(copyPath, errno);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.constData());
         return false;
-    }
-    syncFolder(folderOf(copyPath));
-    return true;
-}
-
-// Writes text, expected to be fresh, over the file open at fd.
-bool writeOver(int fd, const QByteArray& target, const Text& text, const Digest& fresh,
-               QString* reason) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        *reason = reasonFor(target, errno ? errno : EINVAL);
-        return false;
-    }
-    if (fresh.size > st.st_size) {
-        const int error = ::posix_fallocate(fd, st.st_size, off_t(fresh.size - st.st_size));
-        if (error != 0) {
-            [[maybe_unused]] const int back = ::ftruncate(fd, st.st_size); // the room taken
-            *reason = reasonFor(target, error);
-            return false;
-        }
-    }
-    DigestBuilder digest;
-    qint64 at = 0;
-    bool ok = text([&](const char* data, qsizetype size) {
-        digest.add(data, size);
-        while (size > 0) {
-            const ssize_t n = ::pwrite(fd, data, size_t(size), off_t(at));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= n;
-            at += n;
-        }
-        return true;
-    });
-    ok = ok && ::ftruncate(fd, off_t(at)) == 0 && ::fsync(fd) == 0;
-    if (!ok) {
-        *reason = reasonFor(target, errno);
-        return false;
-    }
     if (digest.value() != fresh) {
-        *reason = reasonFor(target, EIO);
+        *reason = platform::describe(target, platform::Problem::BadData);
         return false;
     }
     return true;
@@ -240,25 +131,26 @@ bool writeOver(int fd, const QByteArray& target, const Text& text, const Digest&
 
 } // namespace
 
-QByteArray recoveryCopyOf(const QByteArray& target, bool createFolder) {
-    const QByteArray file = absolutePath(target);
+QString recoveryCopyOf(const QString& target, bool createFolder) {
+    const QString file = platform::absolutePath(target);
     if (file.isEmpty())
         return {};
-    const QByteArray folder = stateFolder(createFolder);
+    const QString folder = platform::recoveryFolder(createFolder);
     if (folder.isEmpty())
         return {};
-    return folder + '/' + nameOf(target) + '.' + digestName(file) + ".recovery";
+    return folder + QLatin1Char('/') + nameOf(target) + QLatin1Char('.') +
+           QString::fromLatin1(digestName(file.toUtf8())) + QStringLiteral(".recovery");
 }
 
-std::optional<Digest> rewriteInPlace(const QByteArray& target, const Text& text, const Digest& old,
+std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, const Digest& old,
                                      QString* reason) {
-    const QByteArray copy = recoveryCopyOf(target, true);
+    const QString copy = recoveryCopyOf(target, true);
     Digest fresh;
     bool kept = false;
     if (!copy.isEmpty()) {
-        removeUnfinishedCopies(copy);
+        platform::removeUnfinishedPrivateFiles(copy);
         QString why;
-        kept = writeCopy(copy, absolutePath(target), text, old, &fresh, &why);
+        kept = writeCopy(copy, platform::absolutePath(target), text, old, &fresh, &why);
         if (!kept)
             qCWarning(lcSettings) << "no recovery copy for the save of" << target << why;
     } else {
@@ -273,84 +165,67 @@ std::optional<Digest> rewriteInPlace(const QByteArray& target, const Text& text,
         });
         fresh = digest.value();
     }
-    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *reason = reasonFor(target, errno);
-        if (kept)
-            ::unlink(copy.constData());
+    bool opened = false;
+    if (!writeOver(target, text, fresh, reason, &opened)) {
+        // Where the file could not even be opened it holds the old text; otherwise the copy
+        // stays: the next read finishes the save from it.
+        if (kept && !opened)
+            platform::removeFile(copy);
         return std::nullopt;
     }
-    bool ok = writeOver(fd, target, text, fresh, reason);
-    if (::close(fd) != 0 && ok) {
-        *reason = reasonFor(target, errno);
-        ok = false;
-    }
-    if (!ok)
-        return std::nullopt; // the copy stays: the next read finishes the save from it
     if (kept)
-        ::unlink(copy.constData());
+        platform::removeFile(copy);
     return fresh;
 }
 
-void finishInterruptedSave(const QByteArray& target) {
-    const QByteArray copyPath = recoveryCopyOf(target);
+void finishInterruptedSave(const QString& target) {
+    const QString copyPath = recoveryCopyOf(target);
     if (copyPath.isEmpty())
         return;
-    removeUnfinishedCopies(copyPath);
-    const int fd = ::open(copyPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
+    platform::removeUnfinishedPrivateFiles(copyPath);
+    ReadFile in(copyPath, ReadFile::Links::Refuse);
+    if (!in.isOpen())
         return;
-    struct stat st;
+    const FileInfo info = in.info();
     std::optional<Copy> copy;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        copy = parseCopy(fd, st.st_size);
-    if (!copy || copy->file != absolutePath(target)) {
-        ::close(fd);
+    if (info.kind == FileKind::Regular && info.ownedByUser)
+        copy = parseCopy(in, info.size);
+    if (!copy || copy->file != platform::absolutePath(target).toUtf8())
         return; // not a copy of this file's
-    }
     const std::optional<Digest> now = digestOfFile(target);
     bool drop = !now || *now == copy->fresh || *now == copy->old;
     if (!drop) {
         // The copy must be whole before it replaces anything.
         DigestBuilder digest;
-        textOfCopy(fd, *copy)([&](const char* data, qsizetype size) {
+        textOfCopy(in, *copy)([&](const char* data, qsizetype size) {
             digest.add(data, size);
             return true;
         });
         drop = digest.value() != copy->fresh;
     }
     if (drop) {
-        ::close(fd);
-        ::unlink(copyPath.constData());
+        in.close();
+        platform::removeFile(copyPath);
         return;
     }
     QString reason;
     bool done = false;
     bool inPlace = true;
-    struct stat info;
-    if (::stat(target.constData(), &info) == 0 && mayAccess(folderOf(target), W_OK | X_OK)) {
+    const FileInfo old = platform::fileInfo(target);
+    if (old.kind == FileKind::Regular && platform::mayWrite(folderOf(target))) {
         bool overwriteRefused = false;
-        done = replaceFile(target, textOfCopy(fd, *copy), int(info.st_mode & 07777), info.st_gid,
-                           &reason, &overwriteRefused)
+        done = inifile::replaceFile(target, textOfCopy(in, *copy), &old, &reason, &overwriteRefused)
                    .has_value();
         inPlace = overwriteRefused;
     }
-    if (inPlace) {
-        const int out = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        done = out >= 0 && writeOver(out, target, textOfCopy(fd, *copy), copy->fresh, &reason);
-        if (out < 0)
-            reason = reasonFor(target, errno);
-        if (out >= 0 && ::close(out) != 0 && done) {
-            reason = reasonFor(target, errno);
-            done = false;
-        }
-    }
-    ::close(fd);
+    if (inPlace)
+        done = writeOver(target, textOfCopy(in, *copy), copy->fresh, &reason);
+    in.close();
     if (!done) {
         qCWarning(lcSettings) << "an interrupted save of" << target << "is not finished:" << reason;
         return;
     }
-    ::unlink(copyPath.constData());
+    platform::removeFile(copyPath);
     qCInfo(lcSettings) << "finished an interrupted save of" << target;
 }
 

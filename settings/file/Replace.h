@@ -9,16 +9,16 @@
 
 #include <QString>
 #include <optional>
-#include <sys/types.h>
 
 namespace inifile {
 
-// Replaces target (a regular file or nothing; links already followed) by text. The old file's
-// mode and group (mode < 0: there is no old file) are kept where the file system keeps them.
-// Returns what was written, or nothing with the reason in *reason. *overwriteRefused tells that
-// the file system only refused to rename over the old file (some user-space FAT drivers do), which
-// is then as it was.
-std::optional<Digest> replaceFile(const QByteArray& target, const Text& text, int mode, gid_t group,
-                                  QString* reason, bool* overwriteRefused);
+// Replaces target (a regular file or nothing; links already followed) by text. old: what stands
+// there now (its mode and group are kept where the file system keeps them), or null when nothing
+// does. Returns what was written, or nothing with the reason in *reason. *overwriteRefused tells
+// that the file system only refused to rename over the old file (some user-space FAT drivers do),
+// which is then as it was.
+std::optional<Digest> replaceFile(const QString& target, const Text& text,
+                                  const platform::FileInfo* old, QString* reason,
+                                  bool* overwriteRefused);
 
 } // namespace inifile

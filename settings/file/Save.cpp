@@ -5,70 +5,77 @@
 #include "Log.h"
 #include "Replace.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace inifile {
 
-Opened openForReading(const QByteArray& path, qint64 limit) {
+using platform::FileInfo;
+using platform::FileKind;
+using platform::Problem;
+
+Opened openForReading(const QString& path, qint64 limit) {
     Opened opened;
-    struct stat st;
-    if (::stat(path.constData(), &st) != 0) {
-        const int error = errno;
-        opened.found = (error == ENOENT || error == ENOTDIR) ? Found::Missing : Found::Unreadable;
-        opened.reason = reasonFor(path, error);
-        return opened;
-    }
-    auto refuse = [&](Found found, int error) {
+    // Looked at before it is opened, so that nothing but a regular file is ever opened.
+    const FileInfo info = platform::fileInfo(path);
+    auto refuse = [&](Found found, const QString& reason) {
         opened.found = found;
-        opened.reason = reasonFor(path, error);
-        return opened;
+        opened.reason = reason;
+        return std::move(opened);
     };
-    if (!S_ISREG(st.st_mode))
-        return refuse(Found::NotAFile, EINVAL);
-    if (st.st_size > limit)
-        return refuse(Found::TooLarge, EFBIG);
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return refuse(errno == ENOENT ? Found::Missing : Found::Unreadable, errno);
+    switch (info.kind) {
+    case FileKind::Missing:
+    case FileKind::NoFolder:
+        return refuse(Found::Missing, info.reason);
+    case FileKind::Unavailable:
+        return refuse(Found::Unreadable, info.reason);
+    case FileKind::Other:
+        return refuse(Found::NotAFile, platform::describe(path, Problem::NotAFile));
+    case FileKind::Regular:
+        break;
+    }
+    if (info.size > limit)
+        return refuse(Found::TooLarge, platform::describe(path, Problem::TooLarge));
+    platform::ReadFile file(path);
+    const FileInfo now = file.info();
+    if (!file.isOpen())
+        return refuse(now.kind == FileKind::Missing ? Found::Missing : Found::Unreadable,
+                      now.reason);
     // What was opened is what was looked at, still a regular file.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
-        const Found found = !S_ISREG(st.st_mode) ? Found::NotAFile
-                            : st.st_size > limit ? Found::TooLarge
-                                                 : Found::Unreadable;
-        ::close(fd);
-        return refuse(found, EINVAL);
+    if (now.kind != FileKind::Regular || now.size > limit) {
+        const Found found = now.kind == FileKind::Other ? Found::NotAFile
+                            : now.size > limit          ? Found::TooLarge
+                                                        : Found::Unreadable;
+        return refuse(found, platform::describe(path, Problem::NotAFile));
     }
     opened.found = Found::Regular;
-    opened.fd = fd;
-    opened.size = st.st_size;
+    opened.file = std::move(file);
+    opened.size = now.size;
     return opened;
 }
 
-std::optional<Digest> saveText(const QByteArray& path, const Text& text, const Digest& old,
+std::optional<Digest> saveText(const QString& path, const Text& text, const Digest& old,
                                QString* reason) {
-    const QByteArray target = followLinks(path);
-    struct stat st;
+    const QString target = platform::followLinks(path);
+    const FileInfo info = platform::fileInfo(target);
     bool overwriteRefused = false;
-    if (::stat(target.constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return replaceFile(target, text, -1, gid_t(-1), reason, &overwriteRefused);
-        *reason = reasonFor(target, errno);
+    switch (info.kind) {
+    case FileKind::Missing:
+        return inifile::replaceFile(target, text, nullptr, reason, &overwriteRefused);
+    case FileKind::NoFolder:
+    case FileKind::Unavailable:
+        *reason = info.reason;
+        return std::nullopt;
+    case FileKind::Other:
+        *reason = platform::describe(target, Problem::NotAFile);
+        return std::nullopt;
+    case FileKind::Regular:
+        break;
+    }
+    if (!info.writable || !platform::mayWrite(target)) {
+        *reason = platform::describe(target, Problem::AccessDenied);
         return std::nullopt;
     }
-    if (!S_ISREG(st.st_mode)) {
-        *reason = reasonFor(target, EINVAL);
-        return std::nullopt;
-    }
-    if ((st.st_mode & 0222) == 0 || !mayAccess(target, W_OK)) {
-        *reason = reasonFor(target, EACCES);
-        return std::nullopt;
-    }
-    if (mayAccess(folderOf(target), W_OK | X_OK)) {
-        std::optional<Digest> written = replaceFile(target, text, int(st.st_mode & 07777),
-                                                    st.st_gid, reason, &overwriteRefused);
+    if (platform::mayWrite(folderOf(target))) {
+        std::optional<Digest> written =
+            inifile::replaceFile(target, text, &info, reason, &overwriteRefused);
         if (written || !overwriteRefused)
             return written;
         // The old file is untouched, and the file system keeps its name: written over instead.

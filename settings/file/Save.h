@@ -20,14 +20,14 @@ enum class Found {
 };
 
 // The file at path (through any links), open for reading when it is a regular file of at most
-// limit bytes; fd is then the caller's to close.
+// limit bytes.
 struct Opened {
     Found found = Found::Missing;
-    int fd = -1;
+    platform::ReadFile file; // open when found is Regular
     qint64 size = 0;
     QString reason; // why it is not Regular or Missing
 };
-Opened openForReading(const QByteArray& path, qint64 limit);
+Opened openForReading(const QString& path, qint64 limit);
 
 // Saves text at path (through any links) by what stands there: a regular file is replaced in one
 // step when its folder may be written, else (or where the file system will not rename over it)
@@ -35,7 +35,7 @@ Opened openForReading(const QByteArray& path, qint64 limit);
 // made; a file the user may not write, one with no write bit at all (made read-only on purpose, so
 // even for root), or anything that is not a file: left as it is, and the save fails. Returns what
 // the file holds now, or nothing with *reason.
-std::optional<Digest> saveText(const QByteArray& path, const Text& text, const Digest& old,
+std::optional<Digest> saveText(const QString& path, const Text& text, const Digest& old,
                                QString* reason);
 
 } // namespace inifile

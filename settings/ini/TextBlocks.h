@@ -7,6 +7,8 @@
 // without the advice for large pages. Where huge pages are "always", the kernel gives a large
 // block its large pages anyway and the advice changes nothing; where "never", it cannot help.
 
+#include <platform/Memory.h>
+
 #include <QString>
 #include <algorithm>
 
@@ -14,7 +16,9 @@ namespace ini {
 
 // Memory for many entries at once is asked for in large pages where the system allows: filled
 // a small page at a time, most of a long list's load would go to making the pages.
-void useLargePages(void* p, qsizetype size);
+inline void useLargePages(void* p, qsizetype size) {
+    platform::adviseLargePages(p, size);
+}
 
 // The entries of a list share large blocks of text, one allocation for many strings: each string
 // holds a reference to its block, and a change to one copies it out, as for any shared string.

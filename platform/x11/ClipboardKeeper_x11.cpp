@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The keeper on X11: the window program notes what the keeping process needs while its
 // connection is open, and starts that process once the application object is gone.
-#include "ClipboardKeeper.h"
+#include <platform/ClipboardKeeper.h>
 
-#include <x11/KeepClipboard.h>
+#include <platform/x11/KeepClipboard.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +13,8 @@
 // Why a copied text is not kept after the program (debug messages are off unless
 // QT_LOGGING_RULES asks).
 Q_LOGGING_CATEGORY(lcClipboard, "mirelo.clipboard", QtInfoMsg)
+
+namespace platform {
 
 namespace {
 // How long the program waits at its end for the keeper to hold the clipboard, so that whatever
@@ -69,3 +71,5 @@ void ClipboardKeeper::keepAfterExit() {
         break;
     }
 }
+
+} // namespace platform

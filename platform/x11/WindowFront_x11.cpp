@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "Log.h"
-#include "WindowFront.h"
-
-#include <x11/StartupId.h>
+#include <platform/posix/Log.h>
+#include <platform/posix/X11Side.h>
+#include <platform/x11/StartupId.h>
 
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
+
+namespace platform::posix {
 
 void passStartupId(QWidget* target, const QByteArray& id) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -16,6 +17,8 @@ void passStartupId(QWidget* target, const QByteArray& id) {
         return;
     }
     std::string why;
-    if (!x11::passStartupId(connection, uint32_t(target->winId()), id.toStdString(), &why))
+    if (!::x11::passStartupId(connection, uint32_t(target->winId()), id.toStdString(), &why))
         qCWarning(lcInstance) << "the startup id" << id << "is not handed on:" << why.c_str();
 }
+
+} // namespace platform::posix

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "Start.h"
+#include <platform/DisplayCheck.h>
 
-namespace start {
+namespace platform {
 
 bool x11DisplayOpens(const std::string&) {
     return true; // Qt finds out
 }
 
-} // namespace start
+} // namespace platform

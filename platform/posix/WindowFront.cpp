@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "WindowFront.h"
+#include "X11Side.h"
+
+#include <platform/WindowFront.h>
 
 #include <QGuiApplication>
 #include <QWidget>
+
+namespace platform {
 
 void bringToFront(QWidget* window, QWidget* target, const QByteArray& token) {
     if (window) {
@@ -20,5 +24,7 @@ void bringToFront(QWidget* window, QWidget* target, const QByteArray& token) {
     target->raise();
     target->activateWindow();
     if (!token.isEmpty() && platform == QLatin1String("xcb"))
-        passStartupId(target, token);
+        posix::passStartupId(target, token);
 }
+
+} // namespace platform

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "Start.h"
+#include <platform/DisplayCheck.h>
 
-#include <x11/Display.h>
+#include <platform/x11/Display.h>
 
-namespace start {
+namespace platform {
 
 bool x11DisplayOpens(const std::string& name) {
     return x11::displayOpens(name);
 }
 
-} // namespace start
+} // namespace platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Keeps the text this program copied on the X11 clipboard once the program has ended.
+// Keeps the text this program copied on the clipboard once the program has ended, where the
+// system would lose it with the program.
 //
 // On X11 a copied text lives in the program that owns the CLIPBOARD selection, and goes with it.
 // When the window closes while the clipboard still holds a text of ours, Qt first offers it to a
@@ -9,7 +10,7 @@
 // holds it by then (no manager took the text over) and serves the text, as command-line clipboard
 // tools do, until another program takes the clipboard or the X server goes away. That process
 // shows no window, reads no settings, holds no single-instance marker and starts nothing.
-// Where the program is built without X11 (ClipboardKeeper_none.cpp), nothing is kept.
+// Built without X11, nothing is kept; another system may keep the text its own way.
 //
 // Usage in main(): construct the keeper before the application object, so that its destructor
 // runs after the application object's; call watch() once the application object exists.
@@ -18,27 +19,31 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+
 class ClipboardKeeper {
 public:
     ClipboardKeeper() = default;
-    // Starts the keeping process when a text was noted and the application object is gone.
+    // Keeps the text when one was noted and the application object is gone.
     ~ClipboardKeeper();
     ClipboardKeeper(const ClipboardKeeper&) = delete;
     ClipboardKeeper& operator=(const ClipboardKeeper&) = delete;
 
-    // On a platform where texts are kept, notes at the end of the event loop whether the
-    // clipboard still holds a text of this program's. Elsewhere it does nothing.
+    // Where texts are kept, notes at the end of the event loop whether the clipboard still holds
+    // a text of this program's. Elsewhere it does nothing.
     void watch();
 
 private:
     void note();
-    // The platform's side, in ClipboardKeeper_x11.cpp or ClipboardKeeper_none.cpp.
+    // The variant's side.
     static bool keepsTexts();
     bool noteOwner(const QString& text);
     void keepAfterExit();
 
     bool noted_ = false;
-    std::string text_;    // UTF-8
-    std::string display_; // the X server the window was on
-    uint32_t formerOwner_ = 0;
+    std::string text_;         // UTF-8
+    std::string display_;      // where the window was (the X server, on X11)
+    uint32_t formerOwner_ = 0; // the system's id of what held the clipboard for this program
 };
+
+} // namespace platform

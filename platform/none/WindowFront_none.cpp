@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Built without X11: a window comes forward without handing on a startup id.
-#include "WindowFront.h"
+#include <platform/posix/X11Side.h>
+
+namespace platform::posix {
 
 void passStartupId(QWidget*, const QByteArray&) {}
+
+} // namespace platform::posix

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace folders {
+namespace platform::posix {
 
 // The folder at path when it is private to this user (a folder itself, not a link; theirs; no
 // access for anyone else; full access for them) and its parent is theirs or root's and no one
@@ -17,4 +17,4 @@ QString privateFolder(QByteArray path, bool create);
 // The user's home folder: HOME when absolute, else the password database's entry.
 QByteArray homeFolder();
 
-} // namespace folders
+} // namespace platform::posix

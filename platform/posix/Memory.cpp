@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "TextBlocks.h"
+#include <platform/Memory.h>
 
 #include <sys/mman.h>
 
-namespace ini {
+namespace platform {
 
-void useLargePages(void* p, qsizetype size) {
+void adviseLargePages(void* p, qsizetype size) {
     constexpr quintptr kLarge = quintptr(1) << 21;
     const quintptr from = (quintptr(p) + kLarge - 1) & ~(kLarge - 1);
     const quintptr to = (quintptr(p) + quintptr(size)) & ~(kLarge - 1);
@@ -13,4 +13,4 @@ void useLargePages(void* p, qsizetype size) {
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
-} // namespace ini
+} // namespace platform

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "PrivateFolder.h"
 
+#include <platform/PrivateFolders.h>
+
 #include <QFile>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace folders {
+namespace platform {
+
+namespace posix {
 
 namespace {
 
@@ -66,4 +70,31 @@ QByteArray homeFolder() {
                                                              : QByteArray();
 }
 
-} // namespace folders
+} // namespace posix
+
+namespace {
+
+// Every missing folder of path is made private to the user, as the desktop's conventions ask of
+// the state folder.
+void makeFolders(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+        ::mkdir(path.left(slash).constData(), 0700);
+    ::mkdir(path.constData(), 0700);
+}
+
+} // namespace
+
+QString recoveryFolder(bool create) {
+    QByteArray base = qgetenv("XDG_STATE_HOME");
+    if (!base.startsWith('/')) {
+        const QByteArray home = posix::homeFolder();
+        if (home.isEmpty())
+            return {};
+        base = home + "/.local/state";
+    }
+    if (create)
+        makeFolders(base);
+    return posix::privateFolder(base + "/mirelo", create);
+}
+
+} // namespace platform

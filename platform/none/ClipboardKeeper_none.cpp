@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Built without X11: no platform keeps a copied text after the program.
-#include "ClipboardKeeper.h"
+#include <platform/ClipboardKeeper.h>
+
+namespace platform {
 
 bool ClipboardKeeper::keepsTexts() {
     return false;
@@ -11,3 +13,5 @@ bool ClipboardKeeper::noteOwner(const QString&) {
 }
 
 void ClipboardKeeper::keepAfterExit() {}
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+namespace platform {
+
 void ClipboardKeeper::watch() {
     if (keepsTexts())
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { note(); });
@@ -23,7 +25,9 @@ void ClipboardKeeper::note() {
 
 ClipboardKeeper::~ClipboardKeeper() {
     // Only once the application object is gone: Qt has offered the text to a clipboard manager
-    // by then, and its connection to the X server has closed.
+    // by then, and its connection to the display has closed.
     if (noted_ && !QCoreApplication::instance())
         keepAfterExit();
 }
+
+} // namespace platform
