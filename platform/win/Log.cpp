@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "Log.h"
+
+namespace platform {
+Q_LOGGING_CATEGORY(lcWinSettings, "mirelo.settings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcWinInstance, "mirelo.instance", QtInfoMsg)
+} // namespace platform
