@@ -54,3 +54,59 @@ make_prefix() {
     ) 9>"$WINEPREFIX.lock"
     [ -f "$WINEPREFIX/system.reg" ] || { echo "could not make the Wine prefix $WINEPREFIX" >&2; return 1; }
 }
+
+# The run's X server (see prefix): its display and process, one a line.
+display_file() { printf '%s\n' "$WINEPREFIX.display"; }
+
+start_test_display() {
+    local file ready number end pid
+    file=$(display_file)
+    stop_test_display
+    command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb (run tools/build-windows)" >&2; return 1; }
+    ready=$(mktemp "${TMPDIR:-/tmp}/mirelo-wine-display.XXXXXX")
+    for _ in 1 2 3 4 5; do
+        number=$((200 + RANDOM % 700))
+        [ -e "/tmp/.X$number-lock" ] && continue
+        : >"$ready"
+        # Xvfb writes the display number to descriptor 5 once it accepts connections.
+        setsid Xvfb ":$number" -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp \
+            5>"$ready" </dev/null >/dev/null 2>&1 &
+        pid=$!
+        end=$((SECONDS + 10))
+        until [ -s "$ready" ]; do
+            kill -0 "$pid" 2>/dev/null && ((SECONDS < end)) || break
+            sleep 0.1
+        done
+        if [ -s "$ready" ]; then
+            rm -f "$ready"
+            printf ':%s\n%s\n' "$number" "$pid" >"$file"
+            export DISPLAY=:$number
+            return 0
+        fi
+        kill "$pid" 2>/dev/null
+    done
+    rm -f "$ready"
+    echo "could not start an X server for the tests" >&2
+    return 1
+}
+
+stop_test_display() {
+    local file pid
+    file=$(display_file)
+    [ -f "$file" ] || return 0
+    pid=$(sed -n 2p "$file")
+    [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && kill "$pid" 2>/dev/null
+    rm -f "$file"
+}
+
+# use_test_display: the run's X server, where the fixture started one; else no display at all.
+use_test_display() {
+    local file
+    file=$(display_file)
+    if [ -f "$file" ]; then
+        DISPLAY=$(head -n1 "$file")
+        export DISPLAY
+    else
+        unset DISPLAY
+    fi
+}
