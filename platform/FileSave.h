@@ -37,7 +37,7 @@ struct FileInfo {
     // the mode bits and the group here; another system may keep its attributes.
     quint32 keptMode = 0;
     qint64 keptGroup = -1;
-    QString reason; // the system's words, with the path, when kind is Unavailable or NoFolder
+    QString reason; // the system's words, with the path, when nothing could be looked at
 };
 
 // Errors the portable code names itself, told in the system's words.

@@ -18,6 +18,8 @@ QString markerDirectory();
 // empty when there is no folder or no name.
 QString lockFilePath(const QString& uniqueName);
 QString serverPath(const QString& uniqueName);
+// A file of the marker in the folder dir: the name, then suffix.
+QString markerFile(const QString& dir, const QString& uniqueName, const QString& suffix);
 
 // Sends the one request a running copy takes, "come to the front", with an optional activation
 // token. Retries a first copy that has taken the lock but is not listening yet, for at most

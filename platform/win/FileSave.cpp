@@ -140,6 +140,11 @@ bool ownedByThisUser(HANDLE handle) {
 // What the open handle is.
 FileInfo infoOfHandle(HANDLE handle, const QString& path) {
     FileInfo info;
+    // A device, pipe or console: nothing a save writes, and no file information to ask for.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        info.kind = FileKind::Other;
+        return info;
+    }
     BY_HANDLE_FILE_INFORMATION data;
     if (!GetFileInformationByHandle(handle, &data)) {
         info.kind = FileKind::Unavailable;
@@ -147,8 +152,7 @@ FileInfo infoOfHandle(HANDLE handle, const QString& path) {
         return info;
     }
     const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    info.kind =
-        folder || GetFileType(handle) != FILE_TYPE_DISK ? FileKind::Other : FileKind::Regular;
+    info.kind = folder ? FileKind::Other : FileKind::Regular;
     info.size = qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     info.writable = !(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     info.ownedByUser = ownedByThisUser(handle);
@@ -175,6 +179,14 @@ HANDLE openForLooking(const QString& path, bool followLinks) {
         wide(path).c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+}
+
+// A file made read-only on purpose is never written, even where the system would let this user
+// write it anyway (an administrator's rights, or root's under Wine).
+bool isReadOnly(const QString& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 } // namespace
@@ -372,6 +384,10 @@ void ReadFile::close() {
 bool replaceFile(const QString& target, const Text& text, const FileInfo* old, QString* reason,
                  bool* overwriteRefused) {
     *overwriteRefused = false;
+    if (isReadOnly(target)) {
+        *reason = reasonFor(target, ERROR_ACCESS_DENIED);
+        return false;
+    }
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : target.left(slash);
     const QString prefix = QLatin1Char('.') + target.mid(slash + 1) + kTempTag;
@@ -406,6 +422,10 @@ bool replaceFile(const QString& target, const Text& text, const FileInfo* old, Q
 }
 
 bool writeInPlace(const QString& target, qint64 size, const Text& text, QString* reason) {
+    if (isReadOnly(target)) {
+        *reason = reasonFor(target, ERROR_ACCESS_DENIED);
+        return false;
+    }
     HANDLE file = CreateFileW(wide(target).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
