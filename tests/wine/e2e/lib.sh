@@ -15,6 +15,8 @@ wine_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$wine_e2e_dir/../../e2e/lib.sh"
 # shellcheck source=../lib.sh
 source "$wine_e2e_dir/../lib.sh"
+# The case is the script that sourced this file, not the Linux harness's caller (this file).
+e2e_case=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
 
 # wine_e2e_begin SETTINGS ZIP SETUP [SECONDS]: the Linux harness's start (X server, window
 # manager, watchdog), then the case's Wine prefix. Sets zip, setup, loader and prefix.
@@ -60,7 +62,18 @@ wine_e2e_prefix() {
 
 # Ends every Windows program of the case's prefix as well, before the X server goes.
 wine_e2e_cleanup() {
-    [ -n "${prefix:-}" ] && WINEPREFIX=$prefix timeout 10 wineserver --kill 2>/dev/null
+    local status=$? owner
+    if [ -n "${prefix:-}" ] && [ -d "$prefix" ]; then
+        owner=$(stat -c %u "$prefix")
+        if [ "$owner" != "$(id -u)" ]; then
+            setpriv --reuid="$owner" --regid="$(stat -c %g "$prefix")" --clear-groups -- \
+                env WINEPREFIX="$prefix" timeout 10 wineserver --kill
+        else
+            WINEPREFIX=$prefix timeout 10 wineserver --kill
+        fi
+    fi >/dev/null 2>&1
+    # The case's own status, which e2e_cleanup ends with.
+    (exit "$status")
     e2e_cleanup
 }
 
