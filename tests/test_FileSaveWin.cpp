@@ -215,8 +215,12 @@ void TestFileSaveWin::cleanup() {
     for (const QString& name : namesIn(folder_))
         setReadOnly(folder_ + QLatin1Char('/') + name, false);
     const QString program = folder_ + QStringLiteral("/Program");
-    if (GetFileAttributesW(wide(program).c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesW(wide(program).c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !canMakeFileIn(program)) {
         setFolderWritable(program, true);
+        // Under Wine the mode is set by another process: the folder goes once it is open again.
+        QVERIFY(QTest::qWaitFor([&] { return canMakeFileIn(program); }, 3000));
+    }
     delete dir_;
     dir_ = nullptr;
 }

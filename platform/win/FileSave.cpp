@@ -143,6 +143,7 @@ FileInfo infoOfHandle(HANDLE handle, const QString& path) {
     // A device, pipe or console: nothing a save writes, and no file information to ask for.
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         info.kind = FileKind::Other;
+        info.reason = QDir::toNativeSeparators(path) + QStringLiteral(": is not a file on a disk");
         return info;
     }
     BY_HANDLE_FILE_INFORMATION data;
@@ -153,6 +154,8 @@ FileInfo infoOfHandle(HANDLE handle, const QString& path) {
     }
     const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     info.kind = folder ? FileKind::Other : FileKind::Regular;
+    if (folder)
+        info.reason = QDir::toNativeSeparators(path) + QStringLiteral(": is a folder");
     info.size = qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     info.writable = !(data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
     info.ownedByUser = ownedByThisUser(handle);
@@ -421,7 +424,10 @@ bool replaceFile(const QString& target, const Text& text, const FileInfo* old, Q
     return false;
 }
 
-bool writeInPlace(const QString& target, qint64 size, const Text& text, QString* reason) {
+bool writeInPlace(const QString& target, qint64 size, const Text& text, QString* reason,
+                  bool* opened) {
+    if (opened)
+        *opened = false;
     if (isReadOnly(target)) {
         *reason = reasonFor(target, ERROR_ACCESS_DENIED);
         return false;
@@ -432,6 +438,8 @@ bool writeInPlace(const QString& target, qint64 size, const Text& text, QString*
         *reason = reasonFor(target, GetLastError());
         return false;
     }
+    if (opened)
+        *opened = true;
     const auto fail = [&](DWORD error) {
         *reason = reasonFor(target, error);
         CloseHandle(file);
