@@ -29,29 +29,6 @@ QByteArray nameOf(const QByteArray& path) {
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-bool writeAll(int fd, const char* p, qsizetype n) {
-    while (n > 0) {
-        const ssize_t done = ::write(fd, p, size_t(n));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += done;
-        n -= done;
-    }
-    return true;
-}
-
-bool syncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot sync a folder
-    ::close(fd);
-    return ok;
-}
-
 QString reasonFor(const QByteArray& path, int error) {
     return QFile::decodeName(path) + QStringLiteral(": ") +
            QString::fromLocal8Bit(std::strerror(error));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Small pieces of the file system that every save uses here: native names, whole writes, a
-// folder made durable, and the system's words for an error.
+// Small pieces of the file system that every save uses here: native names, the parts of a path,
+// and the system's words for an error.
 
 #include <QByteArray>
 #include <QFile>
@@ -16,11 +16,6 @@ inline QByteArray native(const QString& path) {
 // The folder part of a path ("." for a bare name) and the name part.
 QByteArray folderOf(const QByteArray& path);
 QByteArray nameOf(const QByteArray& path);
-
-// Writes all n bytes, going on after interruptions; false with errno set on a failure.
-bool writeAll(int fd, const char* p, qsizetype n);
-// Makes a rename or an unlink in the folder durable.
-bool syncFolder(const QByteArray& folder);
 
 // The system's words for an error, with the path it concerns: "path: text".
 QString reasonFor(const QByteArray& path, int error);
