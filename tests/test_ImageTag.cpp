@@ -22,6 +22,7 @@ private slots:
     void tagPathKeepsLinuxNames_data();
     void tagPathKeepsLinuxNames();
     void fileSizeOf();
+    void fileSizeOfUnreadableFile();
     void fileSizeAtFiveGibibytes();
     void sizeAltText_data();
     void sizeAltText();
@@ -32,6 +33,12 @@ private:
     QTemporaryDir dir_;
     QString writeFile(const QString& name, qint64 size);
 };
+
+// Linux file names and modes: a name may hold a backslash, and a file may have no permission at
+// all. Windows has neither (its backslash is a folder separator).
+static bool linuxFiles() {
+    return QSysInfo::kernelType() == QLatin1String("linux");
+}
 
 QString TestImageTag::writeFile(const QString& name, qint64 size) {
     const QString path = dir_.filePath(name);
@@ -216,18 +223,25 @@ void TestImageTag::fileSizeOf() {
     const QString plain = writeFile(QStringLiteral("cat.gif"), 5120);
     const QString hidden = writeFile(QStringLiteral(".hidden.gif"), 77);
     const QString empty = writeFile(QStringLiteral("empty.gif"), 0);
-    const QString locked = writeFile(QStringLiteral("locked.gif"), 300);
-    QVERIFY(!plain.isEmpty() && !hidden.isEmpty() && !empty.isEmpty() && !locked.isEmpty());
-    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    QVERIFY(!plain.isEmpty() && !hidden.isEmpty() && !empty.isEmpty());
 
     QCOMPARE(compose::fileSizeOf(plain), std::optional<qint64>(5120));
     QCOMPARE(compose::fileSizeOf(hidden), std::optional<qint64>(77));
     QCOMPARE(compose::fileSizeOf(empty), std::optional<qint64>(0));
-    // Attributes do not hide a file: one that cannot be read still has its size.
-    QCOMPARE(compose::fileSizeOf(locked), std::optional<qint64>(300));
     QCOMPARE(compose::fileSizeOf(dir_.filePath(QStringLiteral("missing.gif"))), std::nullopt);
     QCOMPARE(compose::fileSizeOf(dir_.path()), std::nullopt);
     QCOMPARE(compose::fileSizeOf(QString()), std::nullopt);
+}
+
+// Attributes do not hide a file: one that cannot be read still has its size.
+void TestImageTag::fileSizeOfUnreadableFile() {
+    if (!linuxFiles())
+        QSKIP("a file without any permission is a Linux one");
+    QVERIFY(dir_.isValid());
+    const QString locked = writeFile(QStringLiteral("locked.gif"), 300);
+    QVERIFY(!locked.isEmpty());
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    QCOMPARE(compose::fileSizeOf(locked), std::optional<qint64>(300));
 }
 
 void TestImageTag::fileSizeAtFiveGibibytes() {
@@ -284,6 +298,8 @@ void TestImageTag::browseAltText() {
     QFETCH(QString, name);
     QFETCH(bool, exists);
     QFETCH(QString, alt);
+    if (name.contains(QLatin1Char('\\')) && !linuxFiles())
+        QSKIP("a backslash in a file name is a Linux one");
     QString path = dir_.filePath(name);
     if (exists)
         QCOMPARE(writeFile(name, 5120), path);

@@ -4,6 +4,7 @@
 
 #include <settings/text/Text.h>
 
+#include <QSysInfo>
 #include <QTest>
 #include <iconv.h>
 
@@ -88,6 +89,12 @@ private slots:
         QString expected;
         for (int b = 0; b < 256; ++b) {
             const QByteArray one(1, char(b));
+            // Windows' own code page 932 reads the byte 0x80 alone as U+0080; glibc's, the
+            // table's source, reads no character there, and the table is the same everywhere.
+            if (b == 0x80 && QSysInfo::kernelType() != QLatin1String("linux")) {
+                QCOMPARE(decodeCodePage932(one), QString(QChar(0xDC80)));
+                continue;
+            }
             if (viaIconv(one, &expected)) {
                 QCOMPARE(decodeCodePage932(one), expected);
                 ++checked;
