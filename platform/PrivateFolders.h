@@ -15,4 +15,10 @@ namespace platform {
 // private from the start. Empty when no such folder can be used.
 QStringList recoveryFolders(bool create);
 
+// Where a copy that keeps its settings with the user rather than beside itself (an installed copy,
+// or one whose folder cannot be written) keeps them: the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config) on POSIX systems; %APPDATA%\Mirelo on Windows, which travels
+// with a roaming profile as the user's settings should. Empty when the system names none.
+QString userSettingsFolder();
+
 } // namespace platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "IniStore.h"
 
+#include <platform/PrivateFolders.h>
 #include <settings/file/Digest.h>
 #include <settings/file/InPlace.h>
 #include <settings/file/Log.h>
@@ -11,7 +12,6 @@
 #include <platform/FileSave.h>
 
 #include <QCoreApplication>
-#include <QStandardPaths>
 #include <algorithm>
 
 namespace {
@@ -275,7 +275,7 @@ void TIniStore::resolve() {
         break;
     }
     case ddWindows: {
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString dir = platform::userSettingsFolder();
         fullPath_ = dir.isEmpty() ? fileName_ : dir + u'/' + fileName_;
         break;
     }

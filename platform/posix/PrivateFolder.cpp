@@ -4,6 +4,7 @@
 #include <platform/PrivateFolders.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -109,6 +110,10 @@ QStringList recoveryFolders(bool create) {
             folders << folder;
     }
     return folders;
+}
+
+QString userSettingsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
 } // namespace platform

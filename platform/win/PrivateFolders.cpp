@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The recovery folder on Windows: %LOCALAPPDATA%\Mirelo. The user's profile folders are closed to
+// The recovery folder on Windows, %LOCALAPPDATA%\Mirelo, and the settings' folder for a copy that
+// keeps them with the user, %APPDATA%\Mirelo. The user's profile folders are closed to
 // other users by the rights they inherit, and the local one does not travel with a roaming
 // profile, as a copy bound to one machine's file should not.
 #include <platform/PrivateFolders.h>
@@ -16,15 +17,21 @@ namespace platform {
 
 namespace {
 
-QString localFolder(bool create) {
+// The program's folder in one of the user's known folders; empty when the system names none.
+QString knownFolder(REFKNOWNFOLDERID id, bool create) {
     wchar_t* base = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(
-        FOLDERID_LocalAppData, create ? DWORD(KF_FLAG_CREATE) : DWORD(0), nullptr, &base);
+    const HRESULT result =
+        SHGetKnownFolderPath(id, create ? DWORD(KF_FLAG_CREATE) : DWORD(0), nullptr, &base);
     QString folder;
     if (SUCCEEDED(result) && base)
         folder =
             QDir::fromNativeSeparators(QString::fromWCharArray(base)) + QStringLiteral("/Mirelo");
     CoTaskMemFree(base);
+    return folder;
+}
+
+QString localFolder(bool create) {
+    const QString folder = knownFolder(FOLDERID_LocalAppData, create);
     if (folder.isEmpty()) {
         qCWarning(lcWinSettings) << "the system names no local application data folder";
         return {};
@@ -48,6 +55,13 @@ QString localFolder(bool create) {
 QStringList recoveryFolders(bool create) {
     const QString folder = localFolder(create);
     return folder.isEmpty() ? QStringList() : QStringList{folder};
+}
+
+QString userSettingsFolder() {
+    const QString folder = knownFolder(FOLDERID_RoamingAppData, false);
+    if (folder.isEmpty())
+        qCWarning(lcWinSettings) << "the system names no application data folder";
+    return folder;
 }
 
 } // namespace platform
