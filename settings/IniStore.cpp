@@ -528,9 +528,6 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     // index that has an entry key or a list item.
     const int present = std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
     const int n = std::min(count, present);
-    // A list held whole in the file is handed over shared, without a copy of any entry.
-    if (fence_ == fnNone && n > 0 && doc.findList(s, k, n, &list))
-        return;
     QStringList read;
     read.reserve(std::max(n, 0));
     EntryKey entry(k);
@@ -545,9 +542,6 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
     scope.change([this, s = oneLine(section), k = oneLine(key), list](ini::Document& doc) {
         char16_t buffer[12];
         doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
-        // Values stored bare go in as one list: nothing to do for one that did not change.
-        if (fence_ == fnNone && doc.setList(s, k, list))
-            return;
         EntryKey entry(k);
         for (int i = 0; i < list.size(); ++i)
             writeIn(doc, s, entry(i), list.at(i));

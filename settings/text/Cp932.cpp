@@ -36,13 +36,6 @@ const std::vector<quint16>& cp932Encoder() {
     return table;
 }
 
-// Only the rows of these lead bytes hold codes that read as a character some other code is
-// written for (NEC's row 13 and the two sets of IBM extensions); every single byte and every
-// other double-byte code is written back as itself.
-bool mayHaveTwin(unsigned lead) {
-    return lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA;
-}
-
 } // namespace
 
 qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
@@ -60,34 +53,6 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
             continue;
         }
         *o++ = singleOf(b);
-        ++i;
-    }
-    return o - out;
-}
-
-qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out) {
-    char16_t* o = out;
-    for (qsizetype i = 0; i < n;) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            *o++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (i + 1 < n) {
-            const char16_t u = pairOf(b, p[i + 1]);
-            if (u != kNone) {
-                if (mayHaveTwin(b) && cp932Encoder()[u] != ((b << 8) | p[i + 1]))
-                    return -1;
-                *o++ = u;
-                i += 2;
-                continue;
-            }
-        }
-        const char16_t u = cp932::kSingle[b];
-        if (u == kNone)
-            return -1;
-        *o++ = u;
         ++i;
     }
     return o - out;
@@ -111,13 +76,6 @@ char* encodeCp932(QStringView text, char* o, bool* escapes) {
         }
     }
     return o;
-}
-
-QString decodeCodePage932(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    out.truncate(decodeCp932(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             reinterpret_cast<char16_t*>(out.data())));
-    return out;
 }
 
 } // namespace initext
