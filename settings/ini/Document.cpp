@@ -10,11 +10,20 @@
 
 namespace ini {
 
+void Document::setShape(Line& line, const Shape& shape) {
+    line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+    line.nameStart = quint8(std::min<qint32>(shape.nameStart, kFar));
+    line.nameLength = quint32(std::max<qint32>(shape.nameLength, 0));
+    line.asciiName = shape.ascii;
+}
+
 Document::Name Document::nameOf(const Line& line) const {
     const char* p = data(line);
     const bool utf8 = isUtf8(line);
+    if (line.nameStart != kFar)
+        return Name{p + line.nameStart, qsizetype(line.nameLength), utf8, bool(line.asciiName)};
     const Shape shape = shapeOf(p, line.length, utf8);
-    return Name{p + shape.nameStart, std::max<qsizetype>(shape.nameLength, 0), utf8};
+    return Name{p + shape.nameStart, std::max<qsizetype>(shape.nameLength, 0), utf8, shape.ascii};
 }
 
 // Encodes the parts as one new line, in code page 932 when its bytes read back as the same text,
@@ -28,18 +37,26 @@ Document::Line Document::addText(std::initializer_list<QStringView> parts) {
     added_.resize(from + text.size() * 3);
     char* const begin = added_.data() + from;
     Line line;
-    line.added = true;
+    line.added = 1;
     line.start = quint32(from);
     char* o = initext::encodeExact(text, begin, false, scratch_);
     if (!o) {
-        line.utf8 = true;
+        line.utf8 = 1;
         o = initext::encodeExact(text, begin, true, scratch_);
     }
     line.length = quint32(o - begin);
     added_.resize(from + line.length);
-    const Shape shape = shapeOf(begin, line.length, line.utf8);
-    line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+    setShape(line, shapeOf(begin, line.length, line.utf8));
     return line;
+}
+
+// The first "=" follows the key and the blanks after it.
+const char* Document::valueStart(const Line& line) const {
+    const Name name = nameOf(line);
+    const char* p = name.bytes + name.size;
+    if (name.size == 0 || *p != '=')
+        p = static_cast<const char*>(std::memchr(data(line), '=', line.length));
+    return p + 1;
 }
 
 quint32 Document::fileEnd(int section) const {
@@ -64,10 +81,8 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
     if (index < 0)
         return false;
     const Line& line = lines_[index];
-    const char* p = data(line);
-    const char* equals = static_cast<const char*>(std::memchr(p, '=', line.length));
-    qsizetype n = line.length - (equals + 1 - p);
-    p = equals + 1;
+    const char* p = valueStart(line);
+    qsizetype n = data(line) + line.length - p;
     trimAndUnquote(p, n, true);
     if (isAscii(p, n))
         *value = QString::fromLatin1(p, n);
@@ -107,10 +122,8 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     }
     Line& line = lines_[index];
     // Stored text never has outer blanks (they would be quoted), so this is an exact test.
-    const char* p = data(line);
-    const char* equals = static_cast<const char*>(std::memchr(p, '=', line.length));
-    qsizetype n = line.length - (equals + 1 - p);
-    const char* v = equals + 1;
+    const char* v = valueStart(line);
+    qsizetype n = data(line) + line.length - v;
     trimAndUnquote(v, n, false);
     if (initext::readsAs(v, n, isUtf8(line), stored, scratch_))
         return;
@@ -119,6 +132,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     QString spelling;
     initext::decodeInto(spelling, name.bytes, name.size, name.utf8);
     line = addText({spelling, u"=", stored});
+    line.first = 1;
     changed_ = true;
 }
 
@@ -135,10 +149,10 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
         if (name.size <= prefix + 1)
             return;
         QStringView text;
-        if (isAscii(name.bytes, name.size)) {
+        if (name.ascii) {
             // The digits and the dot are ASCII: a name of other bytes is never one of these.
             const char* b = name.bytes;
-            if (b[prefix] != '.' || !sameName(Name{b, prefix, name.utf8}, listKey))
+            if (b[prefix] != '.' || !sameName(Name{b, prefix, name.utf8, true}, listKey))
                 return;
             const qsizetype digits = name.size - prefix - 1;
             if (digits > 10 || (digits > 1 && b[prefix + 1] == '0'))
@@ -176,12 +190,13 @@ void Document::takeFile(PodArray<char>&& bytes, bool utf8) {
     fileSections_ = 1;
 }
 
-void Document::addFileLine(Kind kind, qsizetype start, qsizetype length) {
+void Document::addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+    const Kind kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
     if (kind == Kind::Header) {
         Section s;
         s.header.start = quint32(start);
         s.header.length = quint32(length);
-        s.header.kind = Kind::Header;
+        setShape(s.header, shape);
         s.begin = quint32(lines_.size());
         sections_.push_back(s);
         fileSections_ = qint32(sections_.size());
@@ -199,7 +214,7 @@ void Document::addFileLine(Kind kind, qsizetype start, qsizetype length) {
     Line line;
     line.start = quint32(start);
     line.length = quint32(length);
-    line.kind = kind;
+    setShape(line, shape);
     lines_.push_back(line);
 }
 

@@ -11,6 +11,8 @@
 // Reader.cpp reads a file in, Writer.cpp writes it out; line syntax is in Syntax.h, the encodings
 // in settings/text/.
 
+#include "Syntax.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -159,8 +161,9 @@ public:
 
     // The file's bytes, all of them; utf8 tells its charset.
     void takeFile(PodArray<char>&& bytes, bool utf8);
-    // The next line of the file, its line end not included, except for an Other line's.
-    void addFileLine(Kind kind, qsizetype start, qsizetype length);
+    // The next line of the file and its shape, its line end not included, except for an Other
+    // line's (a Shape{}).
+    void addFileLine(qsizetype start, qsizetype length, const Shape& shape);
     // Every line is in: the index is made.
     void endFile();
 
@@ -168,12 +171,19 @@ private:
     // A line of the file (bytes of bytes_) or one added or changed since (bytes in added_). A run
     // of other lines of the file is one record, their line ends within it.
     struct Line {
+        Line() : added(0), utf8(0), asciiName(1), first(0) {}
         quint32 start = 0;
         quint32 length = 0;
+        quint32 nameLength = 0; // the key of an entry, or the name of a section
+        quint8 nameStart = 0;   // kFar: further in than this holds, found again from the bytes
         Kind kind = Kind::Other;
-        bool added = false;
-        bool utf8 = false; // an added line that code page 932 could not hold
+        quint8 added : 1;     // the bytes are in added_
+        quint8 utf8 : 1;      // an added line that code page 932 could not hold
+        quint8 asciiName : 1; // the name's bytes are ASCII: they compare without decoding
+        quint8 first : 1;     // the first line of its section with this key: the one that counts
     };
+    static constexpr quint8 kFar = 0xFF;
+    static void setShape(Line& line, const Shape& shape);
     struct Section {
         Line header;       // unused for the lines before the first section
         quint32 begin = 0; // its first line of the file; the next section's begin ends it
@@ -184,6 +194,7 @@ private:
         const char* bytes = nullptr;
         qsizetype size = 0;
         bool utf8 = false;
+        bool ascii = false;
     };
 
     const char* data(const Line& line) const {
@@ -191,6 +202,8 @@ private:
     }
     bool isUtf8(const Line& line) const { return line.added ? line.utf8 : utf8_; }
     Name nameOf(const Line& line) const;
+    // Where an entry's value starts.
+    const char* valueStart(const Line& line) const;
     Line addText(std::initializer_list<QStringView> parts);
     quint32 fileEnd(int section) const;
     // Where added lines go: after the section's last entry among its lines of the file.
@@ -211,6 +224,7 @@ private:
     // Adds the name unless the index holds it already: the first one wins.
     void indexSection(int section);
     void indexKey(int section, quint32 line);
+    void indexKey(int section, quint32 line, const Name& name, quint32 hash);
     void rebuildIndex();
     void growIndex(qsizetype names);
     void place(quint32 hash, quint32 value);
@@ -233,6 +247,9 @@ private:
     static constexpr quint32 kSectionBit = 0x80000000u;
     PodArray<Slot> slots_;
     qsizetype names_ = 0;
+    // The line found last: lists are read and written in order, and the next key is most often
+    // on the next line.
+    mutable quint32 lastFound_ = kEmpty;
     bool utf8_ = false; // the file's charset
     bool changed_ = false;
     mutable QString scratch_;

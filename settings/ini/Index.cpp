@@ -45,7 +45,7 @@ quint32 Document::hashOf(QStringView name, quint32 seed) {
 }
 
 quint32 Document::hashOf(const Name& name, quint32 seed) const {
-    if (isAscii(name.bytes, name.size)) {
+    if (name.ascii) {
         Hasher hasher(seed);
         for (qsizetype i = 0; i < name.size; ++i)
             hasher.add(unit(name.bytes[i]));
@@ -56,12 +56,15 @@ quint32 Document::hashOf(const Name& name, quint32 seed) const {
 }
 
 bool Document::sameName(const Name& name, QStringView text) const {
-    if (isAscii(name.bytes, name.size)) {
+    if (name.ascii) {
         if (name.size != text.size())
             return false;
-        for (qsizetype i = 0; i < name.size; ++i)
-            if (folded(unit(name.bytes[i])) != folded(text[i].unicode()))
+        const char16_t* t = text.utf16();
+        for (qsizetype i = 0; i < name.size; ++i) {
+            const char16_t a = unit(name.bytes[i]);
+            if (a != t[i] && folded(a) != folded(t[i]))
                 return false;
+        }
         return true;
     }
     initext::decodeInto(scratch_, name.bytes, name.size, name.utf8);
@@ -100,14 +103,22 @@ qint64 Document::findKey(int section, QStringView name) const {
     const qsizetype capacity = slots_.size();
     if (capacity == 0)
         return -1;
+    const quint32 next = lastFound_ + 1;
+    if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
+        inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
+        lastFound_ = next;
+        return next;
+    }
     const quint32 hash = hashOf(name, seedOf(section));
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
         if (slot.value == kEmpty)
             return -1;
         if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
-            sameName(nameOf(lines_[slot.value]), name))
+            sameName(nameOf(lines_[slot.value]), name)) {
+            lastFound_ = slot.value;
             return slot.value;
+        }
     }
 }
 
@@ -151,21 +162,25 @@ void Document::indexSection(int section) {
 
 void Document::indexKey(int section, quint32 line) {
     const Name name = nameOf(lines_[line]);
-    if (name.size == 0)
-        return;
+    if (name.size > 0)
+        indexKey(section, line, name, hashOf(name, seedOf(section)));
+}
+
+void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) {
     growIndex(names_ + 1);
-    const quint32 hash = hashOf(name, seedOf(section));
     const qsizetype capacity = slots_.size();
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            break;
+        Slot& slot = slots_[i];
+        if (slot.value == kEmpty) {
+            slot = Slot{hash, line};
+            lines_[line].first = 1;
+            ++names_;
+            return;
+        }
         if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
             sameName(nameOf(lines_[slot.value]), name))
             return; // the first one wins
     }
-    place(hash, line);
-    ++names_;
 }
 
 void Document::rebuildIndex() {
@@ -177,10 +192,37 @@ void Document::rebuildIndex() {
     growIndex(names);
     for (int s = 1; s < int(sections_.size()); ++s)
         indexSection(s);
-    for (int s = 0; s < fileSections_; ++s)
-        for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i)
-            if (lines_[i].kind == Kind::Entry)
-                indexKey(s, i);
+    // The slots are asked for a few lines ahead of their use, so that their memory is on its way
+    // when they are filled.
+    constexpr int kAhead = 8;
+    struct Pending {
+        quint32 line;
+        quint32 hash;
+        Name name;
+    };
+    Pending pending[kAhead];
+    int count = 0;
+    int s = 0;
+    auto flush = [&](int upTo) {
+        for (int k = 0; k < upTo; ++k)
+            indexKey(s, pending[k].line, pending[k].name, pending[k].hash);
+        count = 0;
+    };
+    for (; s < fileSections_; ++s) {
+        for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i) {
+            if (lines_[i].kind != Kind::Entry)
+                continue;
+            const Name name = nameOf(lines_[i]);
+            if (name.size == 0)
+                continue;
+            if (count == kAhead)
+                flush(kAhead);
+            const quint32 hash = hashOf(name, seedOf(s));
+            __builtin_prefetch(&slots_[home(hash, slots_.size())]);
+            pending[count++] = Pending{i, hash, name};
+        }
+        flush(count);
+    }
 }
 
 bool Document::reachable(int section) const {

@@ -33,7 +33,6 @@ bool readAll(const Document::Source& source, qint64 sizeHint, PodArray<char>& by
 
 // Splits the bytes into lines: a line ends at CR, LF or CRLF, and the last may have no end.
 void addLines(Document& d, const char* p, qsizetype from, qsizetype end, bool utf8) {
-    using Kind = Document::Kind;
     // The next LF and CR at or after the line's start: each search goes past a byte once, so a
     // file of lone CRs is not searched again and again for an LF.
     qsizetype nl = -1;
@@ -51,12 +50,18 @@ void addLines(Document& d, const char* p, qsizetype from, qsizetype end, bool ut
         const qsizetype ending = e == end                                            ? 0
                                  : (p[e] == '\r' && e + 1 < end && p[e + 1] == '\n') ? 2
                                                                                      : 1;
-        Kind kind = Kind::Other;
-        if (e > at) {
-            const Shape shape = shapeOf(p + at, e - at, utf8);
-            kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+        if (e == at) {
+            // Empty lines, as many as follow one another, at once: they are one record anyway.
+            qsizetype to = at;
+            while (to < end && (p[to] == '\r' || p[to] == '\n'))
+                ++to;
+            d.addFileLine(at, to - at, Shape{});
+            at = to;
+            continue;
         }
-        d.addFileLine(kind, at, kind == Kind::Other ? e - at + ending : e - at);
+        const Shape shape = shapeOf(p + at, e - at, utf8);
+        const bool other = !shape.header && shape.equals < 0;
+        d.addFileLine(at, other ? e - at + ending : e - at, other ? Shape{} : shape);
         at = e + ending;
     }
 }

@@ -3,6 +3,7 @@
 // trail byte as one character, and a byte that reads as nothing as U+DC80..U+DCFF.
 #include "Text.h"
 
+#include <cstring>
 #include <vector>
 
 namespace initext {
@@ -43,8 +44,17 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
     for (qsizetype i = 0; i < n;) {
         const unsigned b = p[i];
         if (b < 0x80) {
-            *o++ = char16_t(b); // the tables read every ASCII byte as itself
-            ++i;
+            // The tables read every ASCII byte as itself: eight at a time while they are ASCII.
+            quint64 word;
+            while (i + 8 <= n &&
+                   (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                for (int k = 0; k < 8; ++k)
+                    o[k] = char16_t(p[i + k]);
+                o += 8;
+                i += 8;
+            }
+            while (i < n && p[i] < 0x80)
+                *o++ = char16_t(p[i++]);
             continue;
         }
         if (isPair(p, i, n)) {
