@@ -526,11 +526,14 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const ini::Document& doc = scope.reading();
     // A count far beyond the entries present would only add empty items; stop after the last
     // index that has an entry key or a list item.
-    const int present = std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
+    EntryKey entry(k);
+    // When the count's last entry is there, no later one can lower the count: the search for the
+    // last index is needed only when it is not.
+    const bool lastThere = count > 0 && doc.has(s, entry(count - 1));
+    const int present = lastThere ? count : std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
     const int n = std::min(count, present);
     QStringList read;
     read.reserve(std::max(n, 0));
-    EntryKey entry(k);
     const QString none;
     for (int i = 0; i < n; ++i)
         read.append(readIn(doc, s, entry(i), i < list.size() ? list.at(i) : none));

@@ -30,7 +30,7 @@ Document::Name Document::nameOf(const Line& line) const {
 // else in UTF-8, whose bytes always do.
 Document::Line Document::addText(std::initializer_list<QStringView> parts) {
     QString& text = lineScratch_;
-    text.clear();
+    text.resize(0); // keeps its room: clear() would free it
     for (QStringView part : parts)
         text += part;
     const qsizetype from = added_.size();
@@ -91,16 +91,16 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
     return true;
 }
 
+bool Document::has(QStringView section, QStringView key) const {
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
 void Document::addLineTo(int section, const Line& line) {
-    Section& sec = sections_[section];
-    if (sec.extra < 0) {
-        sec.extra = qint32(extras_.size());
-        extras_.emplace_back();
-    }
     const quint32 index = quint32(lines_.size());
     lines_.push_back(line);
     addedOwner_.push_back(section);
-    extras_[size_t(sec.extra)].push_back(index);
+    extras_[section].push_back(index);
     if (line.kind == Kind::Entry)
         indexKey(section, index);
 }
@@ -131,9 +131,14 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     const Name name = nameOf(line);
     QString spelling;
     initext::decodeInto(spelling, name.bytes, name.size, name.utf8);
+    if (line.added)
+        unused_ += line.length;
     line = addText({spelling, u"=", stored});
     line.first = 1;
     changed_ = true;
+    // Each save of a changed list leaves its old lines' bytes behind: they go once they are most.
+    if (unused_ > (qsizetype(1) << 20) && unused_ > added_.size() / 2)
+        compactAdded();
 }
 
 int Document::lastListIndex(QStringView section, QStringView listKey) const {
@@ -177,8 +182,8 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
     const Section& sec = sections_[s];
     for (quint32 i = sec.begin, end = fileEnd(s); i < end; ++i)
         consider(lines_[i]);
-    if (sec.extra >= 0)
-        for (quint32 i : extras_[size_t(sec.extra)])
+    if (const std::vector<quint32>* extra = extrasOf(s))
+        for (quint32 i : *extra)
             consider(lines_[i]);
     return last;
 }
@@ -223,6 +228,24 @@ void Document::endFile() {
     lines_.squeeze();
     sections_.squeeze();
     rebuildIndex();
+}
+
+void Document::compactAdded() {
+    PodArray<char> kept;
+    kept.reserve(added_.size() - unused_);
+    auto keep = [&](Line& line) {
+        if (!line.added)
+            return;
+        const quint32 start = quint32(kept.size());
+        kept.append(added_.data() + line.start, line.length);
+        line.start = start;
+    };
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        keep(lines_[i]);
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        keep(sections_[i].header);
+    added_ = std::move(kept);
+    unused_ = 0;
 }
 
 int Document::addSection(QStringView name) {

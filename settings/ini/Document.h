@@ -13,6 +13,7 @@
 
 #include "Syntax.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -122,6 +123,8 @@ public:
 
     // The value of the first matching key in the first matching section.
     bool find(QStringView section, QStringView key, QString* value) const;
+    // Whether find() would find the key.
+    bool has(QStringView section, QStringView key) const;
     // Replaces the text after "=" of the key, or adds the key after the last key of its section,
     // or adds the section at the end.
     void setStored(QStringView section, QStringView key, QStringView stored);
@@ -187,7 +190,6 @@ private:
     struct Section {
         Line header;       // unused for the lines before the first section
         quint32 begin = 0; // its first line of the file; the next section's begin ends it
-        qint32 extra = -1; // index in extras_: the lines added to it, or -1
     };
     // A name as the line holds it.
     struct Name {
@@ -209,6 +211,8 @@ private:
     // Where added lines go: after the section's last entry among its lines of the file.
     quint32 insertionPoint(int section) const;
     int addSection(QStringView name);
+    // Drops the bytes of added lines that were changed again.
+    void compactAdded();
     void addLineTo(int section, const Line& line);
 
     // ---- Index.cpp
@@ -220,6 +224,14 @@ private:
     int findSection(QStringView name) const;
     // The line of key name in section, or -1.
     qint64 findKey(int section, QStringView name) const;
+    // A section of so few lines of the file is searched through: the index holds no key of
+    // them, so that a file of many small sections costs little more than its bytes.
+    static constexpr quint32 kSmallSection = 4;
+    bool small(int section) const {
+        return fileEnd(section) - sections_[section].begin <= kSmallSection;
+    }
+    // Whether a line of the section's file lines before line has the same key.
+    bool keyBefore(int section, quint32 line) const;
     bool inSection(quint32 line, int section) const;
     // Adds the name unless the index holds it already: the first one wins.
     void indexSection(int section);
@@ -231,9 +243,17 @@ private:
 
     PodArray<char> bytes_; // the file's bytes, as read
     PodArray<char> added_; // the bytes of added and changed lines, one after another
+    qsizetype unused_ = 0; // bytes of added_ that no line holds any more
     PodArray<Line> lines_; // the file's lines, then the lines added since
     PodArray<Section> sections_;
-    std::vector<std::vector<quint32>> extras_;
+    // The lines added to a section since the read, by section: few sections have any.
+    QHash<qint32, std::vector<quint32>> extras_;
+    const std::vector<quint32>* extrasOf(int section) const {
+        if (extras_.isEmpty())
+            return nullptr;
+        const auto found = extras_.constFind(section);
+        return found == extras_.cend() ? nullptr : &*found;
+    }
     PodArray<qint32> addedOwner_; // the section of each line added since the read
     quint32 fileLines_ = 0;
     qint32 fileSections_ = 0;
@@ -250,6 +270,9 @@ private:
     // The line found last: lists are read and written in order, and the next key is most often
     // on the next line.
     mutable quint32 lastFound_ = kEmpty;
+    // The section found last, and the name it was asked for by.
+    mutable QString lastSectionName_;
+    mutable int lastSection_ = -1;
     bool utf8_ = false; // the file's charset
     bool changed_ = false;
     mutable QString scratch_;
@@ -272,12 +295,13 @@ template <class F> bool Document::eachPiece(F&& f) const {
         if (s > 0 && !put(sec.header, s))
             return false;
         const quint32 end = fileEnd(s);
-        const quint32 at = sec.extra >= 0 ? insertionPoint(s) : end;
+        const std::vector<quint32>* extra = extrasOf(s);
+        const quint32 at = extra ? insertionPoint(s) : end;
         for (quint32 i = sec.begin; i < at; ++i)
             if (!put(lines_[i], s))
                 return false;
-        if (sec.extra >= 0)
-            for (quint32 i : extras_[size_t(sec.extra)])
+        if (extra)
+            for (quint32 i : *extra)
                 if (!put(lines_[i], s))
                     return false;
         for (quint32 i = at; i < end; ++i)

@@ -20,12 +20,27 @@ quint32 seedOf(int section) {
     return quint32(section + 1) * 0x9E3779B1u;
 }
 
+// Four units at a time go into one multiply.
 struct Hasher {
     quint64 h;
+    quint64 pending = 0;
+    int count = 0;
     explicit Hasher(quint32 seed) : h(quint64(seed) * 0xFF51AFD7ED558CCDull + 1) {}
-    void add(char16_t u) { h = (h + folded(u)) * 0x9E3779B97F4A7C15ull; }
-    quint32 value() const {
-        const quint64 x = h ^ (h >> 29);
+    void add(char16_t u) {
+        pending |= quint64(folded(u)) << (16 * count);
+        if (++count == 4)
+            mix();
+    }
+    void mix() {
+        h = (h ^ pending) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+        pending = 0;
+        count = 0;
+    }
+    quint32 value() {
+        if (count > 0)
+            mix();
+        const quint64 x = h * 0xC2B2AE3D27D4EB4Full;
         return quint32(x >> 32) ^ quint32(x);
     }
 };
@@ -86,6 +101,9 @@ int Document::findSection(QStringView name) const {
     const qsizetype capacity = slots_.size();
     if (capacity == 0)
         return -1;
+    // Most reads and writes ask for the section asked for last.
+    if (lastSection_ >= 0 && QStringView(lastSectionName_) == name)
+        return lastSection_;
     const quint32 hash = hashOf(name, kSectionSeed);
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
@@ -93,8 +111,11 @@ int Document::findSection(QStringView name) const {
             return -1;
         if (slot.hash == hash && (slot.value & kSectionBit)) {
             const int s = int(slot.value & ~kSectionBit);
-            if (sameName(nameOf(sections_[s].header), name))
+            if (sameName(nameOf(sections_[s].header), name)) {
+                lastSectionName_ = name.toString();
+                lastSection_ = s;
                 return s;
+            }
         }
     }
 }
@@ -108,6 +129,17 @@ qint64 Document::findKey(int section, QStringView name) const {
         inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
         lastFound_ = next;
         return next;
+    }
+    if (small(section)) {
+        for (quint32 i = sections_[section].begin, end = fileEnd(section); i < end; ++i) {
+            const Line& line = lines_[i];
+            if (line.kind == Kind::Entry && line.nameLength > 0 &&
+                (!line.asciiName || line.nameLength == quint32(name.size())) &&
+                sameName(nameOf(line), name)) {
+                lastFound_ = i;
+                return i;
+            }
+        }
     }
     const quint32 hash = hashOf(name, seedOf(section));
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
@@ -183,10 +215,29 @@ void Document::indexKey(int section, quint32 line, const Name& name, quint32 has
     }
 }
 
+bool Document::keyBefore(int section, quint32 line) const {
+    const Name name = nameOf(lines_[line]);
+    for (quint32 i = sections_[section].begin; i < line; ++i)
+        if (lines_[i].kind == Kind::Entry &&
+            (!name.ascii || !lines_[i].asciiName || lines_[i].nameLength == quint32(name.size)) &&
+            sameName(nameOf(lines_[i]), name))
+            return true;
+    return false;
+}
+
 void Document::rebuildIndex() {
     qsizetype names = fileSections_;
-    for (qsizetype i = 0; i < lines_.size(); ++i)
-        names += lines_[i].kind == Kind::Entry;
+    for (int s = 0; s < fileSections_; ++s) {
+        const quint32 end = fileEnd(s);
+        if (small(s)) {
+            for (quint32 i = sections_[s].begin; i < end; ++i)
+                if (lines_[i].kind == Kind::Entry && lines_[i].nameLength > 0)
+                    lines_[i].first = !keyBefore(s, i);
+            continue;
+        }
+        for (quint32 i = sections_[s].begin; i < end; ++i)
+            names += lines_[i].kind == Kind::Entry;
+    }
     slots_ = PodArray<Slot>();
     names_ = 0;
     growIndex(names);
@@ -209,6 +260,8 @@ void Document::rebuildIndex() {
         count = 0;
     };
     for (; s < fileSections_; ++s) {
+        if (small(s))
+            continue;
         for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i) {
             if (lines_[i].kind != Kind::Entry)
                 continue;

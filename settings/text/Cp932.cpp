@@ -72,6 +72,10 @@ char* encodeCp932(QStringView text, char* o, bool* escapes) {
     const std::vector<quint16>& table = cp932Encoder();
     for (QChar c : text) {
         const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *o++ = char(u); // every ASCII character is its own byte
+            continue;
+        }
         const quint16 bytes = table[u];
         if (bytes == kNoBytes) {
             if (!isEscape(u))

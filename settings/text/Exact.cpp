@@ -21,7 +21,10 @@ bool readsBack(const char* bytes, qsizetype n, bool utf8, QStringView text, QStr
 } // namespace
 
 void decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) {
-    out.resize(size);
+    if (out.isNull())
+        out = QString(size, Qt::Uninitialized); // room at once, without the room to grow
+    else
+        out.resize(size);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     out.truncate(utf8 ? decodeUtf8(p, size, o) : decodeCp932(p, size, o));
@@ -42,6 +45,10 @@ bool readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text, QStrin
             return false;
         const unsigned b = p[i];
         char16_t u;
+        if (b < 0x80 && t->unicode() == b) {
+            ++i;
+            continue;
+        }
         if (b < 0x80) {
             u = char16_t(b);
             ++i;
