@@ -29,20 +29,32 @@ Document::Name Document::nameOf(const Line& line) const {
 // Encodes the parts as one new line, in code page 932 when its bytes read back as the same text,
 // else in UTF-8, whose bytes always do.
 Document::Line Document::addText(std::initializer_list<QStringView> parts) {
-    QString& text = lineScratch_;
-    text.resize(0); // keeps its room: clear() would free it
+    qsizetype units = 0;
     for (QStringView part : parts)
-        text += part;
+        units += part.size();
     const qsizetype from = added_.size();
-    added_.resize(from + text.size() * 3);
+    added_.resize(from + units * 3);
     char* const begin = added_.data() + from;
     Line line;
     line.added = 1;
     line.start = quint32(from);
-    char* o = initext::encodeExact(text, begin, false, scratch_);
-    if (!o) {
-        line.utf8 = 1;
-        o = initext::encodeExact(text, begin, true, scratch_);
+    // Part by part while no byte that does not decode is among them: such a byte may read back
+    // otherwise next to its neighbours, and the whole line is looked at then.
+    bool escapes = false;
+    char* o = begin;
+    for (QStringView part : parts)
+        if (o)
+            o = initext::encodeCp932(part, o, &escapes);
+    if (!o || escapes) {
+        QString& text = lineScratch_;
+        text.resize(0); // keeps its room: clear() would free it
+        for (QStringView part : parts)
+            text += part;
+        o = initext::encodeExact(text, begin, false, scratch_);
+        if (!o) {
+            line.utf8 = 1;
+            o = initext::encodeExact(text, begin, true, scratch_);
+        }
     }
     line.length = quint32(o - begin);
     added_.resize(from + line.length);
@@ -230,21 +242,25 @@ void Document::endFile() {
     rebuildIndex();
 }
 
+// In place, so that the pages the buffer has are used again rather than new ones made.
 void Document::compactAdded() {
-    PodArray<char> kept;
-    kept.reserve(added_.size() - unused_);
-    auto keep = [&](Line& line) {
-        if (!line.added)
-            return;
-        const quint32 start = quint32(kept.size());
-        kept.append(added_.data() + line.start, line.length);
-        line.start = start;
-    };
+    std::vector<Line*> live;
     for (qsizetype i = 0; i < lines_.size(); ++i)
-        keep(lines_[i]);
+        if (lines_[i].added)
+            live.push_back(&lines_[i]);
     for (qsizetype i = 0; i < sections_.size(); ++i)
-        keep(sections_[i].header);
-    added_ = std::move(kept);
+        if (sections_[i].header.added)
+            live.push_back(&sections_[i].header);
+    std::sort(live.begin(), live.end(),
+              [](const Line* a, const Line* b) { return a->start < b->start; });
+    quint32 at = 0;
+    for (Line* line : live) {
+        if (line->start != at)
+            std::memmove(added_.data() + at, added_.data() + line->start, line->length);
+        line->start = at;
+        at += line->length;
+    }
+    added_.resize(at);
     unused_ = 0;
 }
 

@@ -70,10 +70,26 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
 
 char* encodeCp932(QStringView text, char* o, bool* escapes) {
     const std::vector<quint16>& table = cp932Encoder();
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Every ASCII character is its own byte: eight at a time while they are ASCII.
+        while (end - p >= 8) {
+            quint64 a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 4, 8);
+            if (((a | b) & 0xFF80FF80FF80FF80ull) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                o[k] = char(p[k]);
+            o += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const char16_t u = *p++;
         if (u < 0x80) {
-            *o++ = char(u); // every ASCII character is its own byte
+            *o++ = char(u);
             continue;
         }
         const quint16 bytes = table[u];
