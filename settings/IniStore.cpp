@@ -534,9 +534,19 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int n = std::min(count, present);
     QStringList read;
     read.reserve(std::max(n, 0));
+    // An index with no entry reads as a missing key does: the item there, or an empty one.
     const QString none;
-    for (int i = 0; i < n; ++i)
-        read.append(readIn(doc, s, entry(i), i < list.size() ? list.at(i) : none));
+    auto missing = [&](int upTo) {
+        for (int i = int(read.size()); i < upTo; ++i) {
+            const QString& def = i < list.size() ? list.at(i) : none;
+            read.append(fence_ == fnNone ? def : unwrap(wrap(def)).toString());
+        }
+    };
+    doc.findEach(s, k, n, [&](int i, QString& value) {
+        missing(i);
+        read.append(fence_ == fnNone ? std::move(value) : unwrap(value).toString());
+    });
+    missing(n);
     list = std::move(read);
 }
 

@@ -92,7 +92,11 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
     const qint64 index = findKey(s, key);
     if (index < 0)
         return false;
-    const Line& line = lines_[index];
+    valueAt(lines_[index], value);
+    return true;
+}
+
+void Document::valueAt(const Line& line, QString* value) const {
     const char* p = valueStart(line);
     qsizetype n = data(line) + line.length - p;
     trimAndUnquote(p, n, true);
@@ -100,7 +104,52 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
         *value = QString::fromLatin1(p, n);
     else
         initext::decodeInto(*value, p, n, isUtf8(line));
-    return true;
+}
+
+bool Document::isEntry(const Line& line, QStringView listKey, const char* digits,
+                       qsizetype n) const {
+    if (line.kind != Kind::Entry || !line.asciiName ||
+        line.nameLength != quint32(listKey.size() + 1 + n))
+        return false;
+    const Name name = nameOf(line);
+    const qsizetype k = listKey.size();
+    return name.bytes[k] == '.' && std::memcmp(name.bytes + k + 1, digits, size_t(n)) == 0 &&
+           sameName(Name{name.bytes, k, name.utf8, true}, listKey);
+}
+
+void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found) const {
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    QString key = listKey.toString() + u'.';
+    const qsizetype prefix = key.size();
+    QString value;
+    for (int i = 0; i < n; ++i) {
+        char buffer[12];
+        char* const end = buffer + sizeof buffer;
+        char* digits = end;
+        for (unsigned v = unsigned(i);; v /= 10) {
+            *--digits = char('0' + v % 10);
+            if (v < 10)
+                break;
+        }
+        const quint32 next = lastFound_ + 1;
+        qint64 line;
+        if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
+            inSection(next, s) && isEntry(lines_[next], listKey, digits, end - digits)) {
+            line = next;
+            lastFound_ = next;
+        } else {
+            key.truncate(prefix);
+            key += QLatin1StringView(digits, end - digits);
+            line = findKey(s, key);
+        }
+        if (line < 0)
+            continue;
+        value = QString();
+        valueAt(lines_[line], &value);
+        found(i, value);
+    }
 }
 
 bool Document::has(QStringView section, QStringView key) const {

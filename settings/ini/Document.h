@@ -125,6 +125,11 @@ public:
     bool find(QStringView section, QStringView key, QString* value) const;
     // Whether find() would find the key.
     bool has(QStringView section, QStringView key) const;
+    // Calls found(i, value) for every i from 0 to n - 1 in turn for which find() finds the key
+    // listKey + "." + i, with the value it finds. Entries on lines one after another, as a list
+    // is written, are found without building their keys.
+    using Found = std::function<void(int i, QString& value)>;
+    void findEach(QStringView section, QStringView listKey, int n, const Found& found) const;
     // Replaces the text after "=" of the key, or adds the key after the last key of its section,
     // or adds the section at the end.
     void setStored(QStringView section, QStringView key, QStringView stored);
@@ -206,6 +211,9 @@ private:
     Name nameOf(const Line& line) const;
     // Where an entry's value starts.
     const char* valueStart(const Line& line) const;
+    void valueAt(const Line& line, QString* value) const;
+    // Whether line's key is listKey + "." + the digits.
+    bool isEntry(const Line& line, QStringView listKey, const char* digits, qsizetype n) const;
     Line addText(std::initializer_list<QStringView> parts);
     quint32 fileEnd(int section) const;
     // Where added lines go: after the section's last entry among its lines of the file.
