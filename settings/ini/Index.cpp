@@ -9,6 +9,7 @@
 #include <settings/text/Text.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ini {
 
@@ -61,8 +62,22 @@ quint32 Document::hashOf(QStringView name, quint32 seed) {
 
 quint32 Document::hashOf(const Name& name, quint32 seed) const {
     if (name.ascii) {
+        // Four bytes at a time, spread to four units and A to Z lowered together: the same
+        // hash as the units one by one.
         Hasher hasher(seed);
-        for (qsizetype i = 0; i < name.size; ++i)
+        qsizetype i = 0;
+        for (; i + 4 <= name.size; i += 4) {
+            quint32 x;
+            std::memcpy(&x, name.bytes + i, 4);
+            quint64 w = (x & 0xFFu) | (quint64(x & 0xFF00u) << 8) | (quint64(x & 0xFF0000u) << 16) |
+                        (quint64(x & 0xFF000000u) << 24);
+            const quint64 fromA = w + 0x003F003F003F003Full; // a unit >= 'A' reaches 0x80
+            const quint64 pastZ = w + 0x0025002500250025ull; // a unit > 'Z' reaches 0x80
+            w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
+            hasher.pending = w;
+            hasher.mix();
+        }
+        for (; i < name.size; ++i)
             hasher.add(unit(name.bytes[i]));
         return hasher.value();
     }
