@@ -9,8 +9,9 @@
 //
 // With the high bit of byte 0 set, the value split at "|" is written instead as a list's
 // entries, under the list name of a key of the file (what comes before its last ".") or a new
-// one: each entry reads back, every other key reads as before, the list's last index is found,
-// and all of it holds again once the text is written out and parsed.
+// one: each entry reads back, alone and with the others in one call, every other key reads as
+// before, the list's last index is found, and all of it holds again once the text is written out
+// and parsed.
 
 #include "DocumentTools.h"
 
@@ -126,6 +127,16 @@ void checkList(const ini::Document& doc, const std::vector<Entry>& before, const
     }
     if (doc.lastListIndex(section, listKey) < int(values.size()) - 1)
         fail("the list's last index is not found");
+    // Read in one call, the entries give what find() gives, and in order.
+    int next = 0;
+    doc.findEach(section, listKey, int(values.size()), [&](int i, QString& value) {
+        if (i != next++)
+            fail("an entry read in one call is missed or out of order");
+        if (value != values.at(i))
+            fail("an entry read in one call reads otherwise");
+    });
+    if (next != int(values.size()))
+        fail("an entry read in one call is missed");
 }
 
 int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
