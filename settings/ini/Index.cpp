@@ -177,12 +177,14 @@ void Document::place(quint32 hash, quint32 value) {
     slots_[i] = Slot{hash, value};
 }
 
-// Keeps the table at most four fifths full.
+// Keeps the table at most seven eighths full. Made for the names of a file read, it is four
+// fifths full; grown for names added since, half full.
 void Document::growIndex(qsizetype names) {
-    if (names * 5 <= slots_.size() * 4)
+    if (names * 8 <= slots_.size() * 7)
         return;
     PodArray<Slot> old = std::move(slots_);
-    const qsizetype capacity = std::max<qsizetype>(16, names * 3 / 2 + 16);
+    const qsizetype capacity =
+        std::max<qsizetype>(16, old.size() == 0 ? names * 5 / 4 + 16 : names * 2);
     slots_.resize(capacity);
     std::fill(slots_.data(), slots_.data() + capacity, Slot{0, kEmpty});
     for (qsizetype i = 0; i < old.size(); ++i)
