@@ -300,8 +300,25 @@ void Document::compactAdded() {
     for (qsizetype i = 0; i < sections_.size(); ++i)
         if (sections_[i].header.added)
             live.push_back(&sections_[i].header);
-    std::sort(live.begin(), live.end(),
-              [](const Line* a, const Line* b) { return a->start < b->start; });
+    // By where their bytes are, merging the runs in which they are so already: lines changed in
+    // order, as a list is, make a few long runs.
+    auto earlier = [](const Line* a, const Line* b) { return a->start < b->start; };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < live.size(); ++i)
+        if (live[i]->start < live[i - 1]->start)
+            runs.push_back(i);
+    runs.push_back(live.size());
+    while (runs.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t j = 0; j + 1 < runs.size(); j += 2) {
+            const size_t end = j + 2 < runs.size() ? runs[j + 2] : runs[j + 1];
+            std::inplace_merge(live.begin() + qsizetype(runs[j]),
+                               live.begin() + qsizetype(runs[j + 1]), live.begin() + qsizetype(end),
+                               earlier);
+            merged.push_back(end);
+        }
+        runs = std::move(merged);
+    }
     quint32 at = 0;
     for (Line* line : live) {
         if (line->start != at)
