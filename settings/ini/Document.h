@@ -167,6 +167,7 @@ private:
     bool inSection(quint32 line, int section) const;
     // Adds the name unless the index holds it already: the first one wins.
     void indexSection(int section);
+    void indexSection(int section, const Name& name, quint32 hash);
     void indexKey(int section, quint32 line);
     void indexKey(int section, quint32 line, const Name& name, quint32 hash);
     void rebuildIndex();

@@ -193,20 +193,24 @@ void Document::growIndex(qsizetype names) {
 }
 
 void Document::indexSection(int section) {
-    growIndex(names_ + 1);
     const Name name = nameOf(sections_[section].header);
-    const quint32 hash = hashOf(name, kSectionSeed);
+    indexSection(section, name, hashOf(name, kSectionSeed));
+}
+
+void Document::indexSection(int section, const Name& name, quint32 hash) {
+    growIndex(names_ + 1);
     const qsizetype capacity = slots_.size();
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            break;
+        Slot& slot = slots_[i];
+        if (slot.value == kEmpty) {
+            slot = Slot{hash, quint32(section) | kSectionBit};
+            ++names_;
+            return;
+        }
         if (slot.hash == hash && (slot.value & kSectionBit) &&
             sameName(nameOf(sections_[slot.value & ~kSectionBit].header), name))
             return; // the first one wins
     }
-    place(hash, quint32(section) | kSectionBit);
-    ++names_;
 }
 
 void Document::indexKey(int section, quint32 line) {
@@ -258,9 +262,7 @@ void Document::rebuildIndex() {
     slots_ = PodArray<Slot>();
     names_ = 0;
     growIndex(names);
-    for (int s = 1; s < int(sections_.size()); ++s)
-        indexSection(s);
-    // The slots are asked for a few lines ahead of their use, so that their memory is on its way
+    // The slots are asked for a few names ahead of their use, so that their memory is on its way
     // when they are filled.
     constexpr int kAhead = 8;
     struct Pending {
@@ -270,6 +272,20 @@ void Document::rebuildIndex() {
     };
     Pending pending[kAhead];
     int count = 0;
+    for (int s = 1; s < int(sections_.size()); ++s) {
+        if (count == kAhead) {
+            for (const Pending& p : pending)
+                indexSection(int(p.line), p.name, p.hash);
+            count = 0;
+        }
+        const Name name = nameOf(sections_[s].header);
+        const quint32 hash = hashOf(name, kSectionSeed);
+        __builtin_prefetch(&slots_[home(hash, slots_.size())]);
+        pending[count++] = Pending{quint32(s), hash, name};
+    }
+    for (int k = 0; k < count; ++k)
+        indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
+    count = 0;
     int s = 0;
     auto flush = [&](int upTo) {
         for (int k = 0; k < upTo; ++k)
