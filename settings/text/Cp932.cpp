@@ -48,8 +48,12 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
             quint64 word;
             while (i + 8 <= n &&
                    (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                unsigned char in[8];
+                char16_t units[8];
+                std::memcpy(in, p + i, 8);
                 for (int k = 0; k < 8; ++k)
-                    o[k] = char16_t(p[i + k]);
+                    units[k] = in[k];
+                std::memcpy(o, units, sizeof units);
                 o += 8;
                 i += 8;
             }
@@ -80,8 +84,12 @@ char* encodeCp932(QStringView text, char* o, bool* escapes) {
             std::memcpy(&b, p + 4, 8);
             if (((a | b) & 0xFF80FF80FF80FF80ull) != 0)
                 break;
+            char16_t units[8];
+            char out[8];
+            std::memcpy(units, p, sizeof units);
             for (int k = 0; k < 8; ++k)
-                o[k] = char(p[k]);
+                out[k] = char(units[k]);
+            std::memcpy(o, out, sizeof out);
             o += 8;
             p += 8;
         }
