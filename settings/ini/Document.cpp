@@ -113,8 +113,12 @@ bool Document::isEntry(const Line& line, QStringView listKey, const char* digits
         return false;
     const Name name = nameOf(line);
     const qsizetype k = listKey.size();
-    return name.bytes[k] == '.' && std::memcmp(name.bytes + k + 1, digits, size_t(n)) == 0 &&
-           sameName(Name{name.bytes, k, name.utf8, true}, listKey);
+    if (name.bytes[k] != '.')
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (name.bytes[k + 1 + i] != digits[i])
+            return false;
+    return sameName(Name{name.bytes, k, name.utf8, true}, listKey);
 }
 
 void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found) const {

@@ -220,7 +220,8 @@ void Document::indexKey(int section, quint32 line) {
 }
 
 void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) {
-    growIndex(names_ + 1);
+    if ((names_ + 1) * 8 > slots_.size() * 7)
+        growIndex(names_ + 1);
     const qsizetype capacity = slots_.size();
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         Slot& slot = slots_[i];
