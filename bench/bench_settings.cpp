@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <minIni.h>
 #include <sys/time.h>
@@ -157,7 +158,9 @@ void BM_Store_ContentCheck(benchmark::State& state) {
 
 // Odd files against the five-list file of 100,000 entries each: what a load costs per MB of the
 // file, and the peak memory it adds. 0: the five lists; 1: 20 MB of lone CRs; 2: 40 MB of empty
-// CRLF lines; 3: one line of 100 MB; 4: a list whose one entry is 100 MB long.
+// CRLF lines; 3: one line of 100 MB; 4: a list whose one entry is 100 MB long; 5: 1,000,000
+// sections of one key each (16 MB); 6: 1,000,000 keys in one section; 7: the font history's one
+// entry of 100 MB.
 QByteArray oddFile(int kind) {
     switch (kind) {
     case 1:
@@ -173,6 +176,20 @@ QByteArray oddFile(int kind) {
         return QByteArray(100 << 20, 'a');
     case 4:
         return "[Link]\r\nUrl.Count=1\r\nUrl.0=" + QByteArray((100 << 20) - 27, 'a') + "\r\n";
+    case 5:
+    case 6: {
+        QByteArray bytes;
+        bytes.reserve(24 << 20);
+        if (kind == 6)
+            bytes.append("[Keys]\r\n");
+        char line[64];
+        for (int i = 0; i < 1000000; ++i)
+            bytes.append(line, kind == 5 ? std::snprintf(line, sizeof line, "[S%06d]\r\nk=1\r\n", i)
+                                         : std::snprintf(line, sizeof line, "Key%06d=v\r\n", i));
+        return bytes;
+    }
+    case 7:
+        return "[Font]\r\nUserTag.Count=1\r\nUserTag.0=" + QByteArray(100 << 20, 'a') + "\r\n";
     default:
         return {};
     }
@@ -421,7 +438,7 @@ BENCHMARK(BM_Store_Load)
     ->UseRealTime();
 BENCHMARK(BM_Store_ContentCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Store_LoadOddFile)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 7)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -35,6 +35,9 @@ put("five-lists", text.encode("cp932"))
 put("lone-CRs", b"\r" * (20 << 20))
 put("empty-lines", b"\r\n" * (20 << 20))
 put("one-line", b"a" * (100 << 20))
+put("sections", b"".join(b"[S%06d]\r\nk=1\r\n" % i for i in range(1000000)))
+put("keys", b"[Keys]\r\n" + b"".join(b"Key%06d=v\r\n" % i for i in range(1000000)))
+put("long-entry", b"[Font]\r\nUserTag.Count=1\r\nUserTag.0=" + b"a" * (100 << 20) + b"\r\n")
 PY
 
 # start DIR: prints "SECONDS PEAK_KIB" for one start of the program in DIR.
@@ -63,7 +66,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 printf '%-12s %8s %10s %10s %12s\n' file MB "ms" "+ms/MB" "peak+ MiB"
 base_kib=0
 base_ms=0
-for name in default five-lists lone-CRs empty-lines one-line; do
+for name in default five-lists lone-CRs empty-lines one-line sections keys long-entry; do
     dir=$work/$name
     size=$(stat -c %s "$dir/Mirelo.ini")
     cp "$dir/Mirelo.ini" "$work/$name.ini"

@@ -535,17 +535,27 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const ini::Document& doc = scope.reading();
     // A count far beyond the entries present would only add empty items; stop after the last
     // index that has an entry key or a list item.
-    const int present = std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
+    EntryKey entry(k);
+    // When the count's last entry is there, no later one can lower the count: the search for the
+    // last index is needed only when it is not.
+    const bool lastThere = count > 0 && doc.has(s, entry(count - 1));
+    const int present = lastThere ? count : std::max(int(list.size()), doc.lastListIndex(s, k) + 1);
     const int n = std::min(count, present);
-    // A list held whole in the file is handed over shared, without a copy of any entry.
-    if (fence_ == fnNone && n > 0 && doc.findList(s, k, n, &list))
-        return;
     QStringList read;
     read.reserve(std::max(n, 0));
-    EntryKey entry(k);
+    // An index with no entry reads as a missing key does: the item there, or an empty one.
     const QString none;
-    for (int i = 0; i < n; ++i)
-        read.append(readIn(doc, s, entry(i), i < list.size() ? list.at(i) : none));
+    auto missing = [&](int upTo) {
+        for (int i = int(read.size()); i < upTo; ++i) {
+            const QString& def = i < list.size() ? list.at(i) : none;
+            read.append(fence_ == fnNone ? def : unwrap(wrap(def)).toString());
+        }
+    };
+    doc.findEach(s, k, n, [&](int i, QString& value) {
+        missing(i);
+        read.append(fence_ == fnNone ? std::move(value) : unwrap(value).toString());
+    });
+    missing(n);
     list = std::move(read);
 }
 
@@ -554,9 +564,6 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
     scope.change([this, s = oneLine(section), k = oneLine(key), list](ini::Document& doc) {
         char16_t buffer[12];
         doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
-        // Values stored bare go in as one list: nothing to do for one that did not change.
-        if (fence_ == fnNone && doc.setList(s, k, list))
-            return;
         EntryKey entry(k);
         for (int i = 0; i < list.size(); ++i)
             writeIn(doc, s, entry(i), list.at(i));

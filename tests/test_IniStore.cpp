@@ -864,6 +864,36 @@ private slots:
         QCOMPARE(contents(), crlf(lines));
     }
 
+    // A long list written again and again with new values in one update, beside a section and a
+    // key added since the read: the text of the lines changed before is let go along the way,
+    // and the save writes each line as it is at the end.
+    void listRewrittenAgainAndAgain() {
+        put(crlf({"[Font]", "UserTag.Count=0", "[Propaty]", "Alt=0"}));
+        TIniStore store;
+        at(store);
+        for (int update = 0; update < 2; ++update) {
+            TIniStoreUpdate writes(store);
+            store.WriteString("Added", "Key", QStringLiteral("追加%1").arg(update));
+            QStringList values;
+            for (int round = 0; round < 5; ++round) {
+                values.clear();
+                for (int i = 0; i < 30000; ++i)
+                    values << QStringLiteral("<font color=#FF0000>見本%1 その%2</font>")
+                                  .arg(i)
+                                  .arg(round + 10 * update);
+                store.WriteStrings("Font", "UserTag", values);
+                store.WriteInteger("Propaty", "Alt", round);
+            }
+            writes.commit();
+            QStringList lines{"[Font]", QStringLiteral("UserTag.Count=30000")};
+            for (int i = 0; i < 30000; ++i)
+                lines << QStringLiteral("UserTag.%1=").arg(i) + values.at(i);
+            lines << "[Propaty]" << QStringLiteral("Alt=4") << "[Added]"
+                  << QStringLiteral("Key=追加%1").arg(update);
+            QCOMPARE(contents(), crlf(lines));
+        }
+    }
+
     // A list of a code page 932 file that takes a character outside it makes the file UTF-8;
     // a list of a UTF-8 file reads and saves as the file does.
     void listEncodings() {
@@ -1305,7 +1335,7 @@ private slots:
             QSKIP("cannot give a folder to the user nobody");
         const QString path = folder + QStringLiteral("/Mirelo.ini");
         QStringList a, b;
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             a << QStringLiteral("<a href=\"http://example.jp/%1\">見本 a</a>").arg(i);
             b << QStringLiteral("<a href=\"http://example.jp/%1\">見本 b</a>").arg(i);
         }

@@ -8,8 +8,6 @@
 #include <QTest>
 #include <iconv.h>
 
-using initext::decodeCodePage932;
-
 namespace {
 
 // The bytes encodeExact writes for text, or "<none>" when the encoding cannot hold it so.
@@ -24,6 +22,10 @@ QString decoded(const QByteArray& bytes, bool utf8) {
     QString text;
     initext::decodeInto(text, bytes.constData(), bytes.size(), utf8);
     return text;
+}
+
+QString decodeCodePage932(const QByteArray& bytes) {
+    return decoded(bytes, false);
 }
 
 } // namespace

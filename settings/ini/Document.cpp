@@ -1,301 +1,348 @@
 // SPDX-License-Identifier: MIT
 #include "Document.h"
 
-#include "Reader.h"
 #include "Syntax.h"
 
 #include <settings/text/Text.h>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 namespace ini {
 
-namespace {
-
-// Added lines go into blocks that double in size up to this one.
-constexpr qsizetype kChunkSize = 1 << 20;
-
-} // namespace
-
-const char* Document::data(const Line& line) const {
-    const QByteArray& base = line.chunk >= 0 ? added_[size_t(line.chunk)].bytes : raw_;
-    return base.constData() + line.start;
+void Document::setShape(Line& line, const Shape& shape) {
+    line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+    line.nameStart = quint8(std::min<qint32>(shape.nameStart, kFar));
+    line.nameLength = quint32(std::max<qint32>(shape.nameLength, 0));
+    line.asciiName = shape.ascii;
 }
 
-bool Document::isUtf8(const Line& line) const {
-    return line.chunk >= 0 ? line.utf8 : utf8_;
-}
-
-// Whether the bytes read as exactly text; code page 932 is compared as it is read, with no copy.
-Document::Name Document::nameOf(const Line& line, QString& scratch) const {
-    Name name;
-    if (line.asciiKey) {
-        name.bytes = data(line) + line.keyStart;
-        name.size = line.keyLength;
-    } else {
-        initext::decodeInto(scratch, data(line) + line.keyStart, line.keyLength, isUtf8(line));
-        name.units = scratch.constData();
-        name.size = scratch.size();
-    }
-    return name;
+Document::Name Document::nameOf(const Line& line) const {
+    const char* p = data(line);
+    const bool utf8 = isUtf8(line);
+    if (line.nameStart != kFar)
+        return Name{p + line.nameStart, qsizetype(line.nameLength), utf8, bool(line.asciiName)};
+    const Shape shape = shapeOf(p, line.length, utf8);
+    return Name{p + shape.nameStart, std::max<qsizetype>(shape.nameLength, 0), utf8, shape.ascii};
 }
 
 // Encodes the parts as one new line, in code page 932 when its bytes read back as the same text,
 // else in UTF-8, whose bytes always do.
 Document::Line Document::addText(std::initializer_list<QStringView> parts) {
-    QString& text = lineScratch_;
-    text.clear();
+    qsizetype units = 0;
     for (QStringView part : parts)
-        text += part;
-    const qsizetype room = text.size() * 3;
-    if (added_.empty() || added_.back().bytes.size() - added_.back().used < room) {
-        Chunk chunk;
-        const qsizetype last = added_.empty() ? 2048 : added_.back().bytes.size();
-        chunk.bytes.resize(std::max(std::min(kChunkSize, last * 2), room));
-        added_.push_back(std::move(chunk));
-    }
-    Chunk& chunk = added_.back();
-    char* const begin = chunk.bytes.data() + chunk.used;
+        units += part.size();
+    const qsizetype from = added_.size();
+    added_.resize(from + units * 3);
+    char* const begin = added_.data() + from;
     Line line;
-    line.chunk = qint32(added_.size() - 1);
-    line.start = qint32(chunk.used);
-    char* o = initext::encodeExact(text, begin, false, scratch_);
-    if (!o) {
-        line.utf8 = true;
-        o = initext::encodeExact(text, begin, true, scratch_);
+    line.added = 1;
+    line.start = quint32(from);
+    // Part by part while no byte that does not decode is among them: such a byte may read back
+    // otherwise next to its neighbours, and the whole line is looked at then.
+    bool escapes = false;
+    char* o = begin;
+    for (QStringView part : parts)
+        if (o)
+            o = initext::encodeCp932(part, o, &escapes);
+    if (!o || escapes) {
+        QString& text = lineScratch_;
+        text.resize(0); // keeps its room: clear() would free it
+        for (QStringView part : parts)
+            text += part;
+        o = initext::encodeExact(text, begin, false, scratch_);
+        if (!o) {
+            line.utf8 = 1;
+            o = initext::encodeExact(text, begin, true, scratch_);
+        }
     }
-    line.length = qint32(o - begin);
-    chunk.used += line.length;
-    const Shape shape = shapeOf(begin, line.length, line.utf8);
-    line.keyStart = shape.nameStart;
-    line.keyLength = shape.nameLength;
-    line.equals = shape.equals;
-    line.asciiKey = shape.ascii;
+    line.length = quint32(o - begin);
+    added_.resize(from + line.length);
+    setShape(line, shapeOf(begin, line.length, line.utf8));
     return line;
 }
 
-void Document::addLine(int section, const Line& line) {
-    Section& s = sections_[size_t(section)];
-    const int index = int(s.lines.size());
-    s.lines.push_back(line);
-    if (line.equals < 0)
-        return;
-    s.lastKey = index;
-    if (line.keyLength > 0)
-        insertName(section, s.lines.back(), index);
+// The first "=" follows the key and the blanks after it.
+const char* Document::valueStart(const Line& line) const {
+    const Name name = nameOf(line);
+    const char* p = name.bytes + name.size;
+    if (name.size == 0 || *p != '=')
+        p = static_cast<const char*>(std::memchr(data(line), '=', line.length));
+    return p + 1;
 }
 
-Document::Line Document::shapeLine(const char* bytes, qsizetype length) const {
-    Line line;
-    line.start = qint32(raw_.size());
-    line.length = qint32(length);
-    const Shape shape = shapeOf(bytes, length, utf8_);
-    line.keyStart = shape.nameStart;
-    line.keyLength = shape.nameLength;
-    line.equals = shape.equals;
-    line.asciiKey = shape.ascii;
-    if (shape.header)
-        line.equals = -2; // marks a section line until it is placed
-    return line;
+quint32 Document::fileEnd(int section) const {
+    if (section >= fileSections_)
+        return 0;
+    return section + 1 < fileSections_ ? sections_[section + 1].begin : fileLines_;
 }
 
-Document::Line Document::keepLine(const char* bytes, qsizetype length) {
-    const Line line = shapeLine(bytes, length);
-    raw_.append(bytes, length);
-    raw_.append("\r\n", 2);
-    return line;
-}
-
-Document Document::parse(QByteArrayView file) {
-    Document d;
-    qsizetype at = 0;
-    read(
-        &d,
-        [&](char* into, qsizetype room) {
-            const qsizetype n = std::min(room, file.size() - at);
-            std::memcpy(into, file.data() + at, size_t(n));
-            at += n;
-            return n;
-        },
-        file.size());
-    return d;
+quint32 Document::insertionPoint(int section) const {
+    const quint32 begin = sections_[section].begin;
+    quint32 at = fileEnd(section);
+    while (at > begin && lines_[at - 1].kind != Kind::Entry)
+        --at;
+    return at;
 }
 
 bool Document::find(QStringView section, QStringView key, QString* value) const {
-    const int s = lookup(-1, section);
+    const int s = findSection(section);
     if (s < 0)
         return false;
-    const int index = lookup(s, key);
-    if (index < 0) {
-        int line;
-        qsizetype i;
-        if (!runEntry(s, key, &line, &i))
-            return false;
-        *value = runs_[size_t(sections_[size_t(s)].lines[size_t(line)].run)].values.at(i);
-        return true;
-    }
-    const Line& line = sections_[size_t(s)].lines[size_t(index)];
-    const char* p = data(line) + line.equals + 1;
-    qsizetype n = line.length - line.equals - 1;
-    trimAndUnquote(p, n, true);
-    initext::decodeInto(*value, p, n, isUtf8(line));
+    const qint64 index = findKey(s, key);
+    if (index < 0)
+        return false;
+    valueAt(lines_[index], value);
     return true;
+}
+
+void Document::valueAt(const Line& line, QString* value) const {
+    const char* p = valueStart(line);
+    qsizetype n = data(line) + line.length - p;
+    trimAndUnquote(p, n, true);
+    if (isAscii(p, n))
+        *value = QString::fromLatin1(p, n);
+    else
+        initext::decodeInto(*value, p, n, isUtf8(line));
+}
+
+bool Document::isEntry(const Line& line, QStringView listKey, const char* digits,
+                       qsizetype n) const {
+    if (line.kind != Kind::Entry || !line.asciiName ||
+        line.nameLength != quint32(listKey.size() + 1 + n))
+        return false;
+    const Name name = nameOf(line);
+    const qsizetype k = listKey.size();
+    if (name.bytes[k] != '.')
+        return false;
+    for (qsizetype i = 0; i < n; ++i)
+        if (name.bytes[k + 1 + i] != digits[i])
+            return false;
+    return sameName(Name{name.bytes, k, name.utf8, true}, listKey);
+}
+
+void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found) const {
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    QString key = listKey.toString() + u'.';
+    const qsizetype prefix = key.size();
+    QString value;
+    for (int i = 0; i < n; ++i) {
+        char buffer[12];
+        char* const end = buffer + sizeof buffer;
+        char* digits = end;
+        for (unsigned v = unsigned(i);; v /= 10) {
+            *--digits = char('0' + v % 10);
+            if (v < 10)
+                break;
+        }
+        const quint32 next = lastFound_ + 1;
+        qint64 line;
+        if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
+            inSection(next, s) && isEntry(lines_[next], listKey, digits, end - digits)) {
+            line = next;
+            lastFound_ = next;
+        } else {
+            key.truncate(prefix);
+            key += QLatin1StringView(digits, end - digits);
+            line = findKey(s, key);
+        }
+        if (line < 0)
+            continue;
+        value = QString();
+        valueAt(lines_[line], &value);
+        found(i, value);
+    }
+}
+
+bool Document::has(QStringView section, QStringView key) const {
+    const int s = findSection(section);
+    return s >= 0 && findKey(s, key) >= 0;
+}
+
+void Document::addLineTo(int section, const Line& line) {
+    const quint32 index = quint32(lines_.size());
+    lines_.push_back(line);
+    addedOwner_.push_back(section);
+    extras_[section].push_back(index);
+    if (line.kind == Kind::Entry)
+        indexKey(section, index);
 }
 
 void Document::setStored(QStringView section, QStringView key, QStringView stored) {
-    int s = lookup(-1, section);
+    int s = findSection(section);
     if (s < 0) {
         s = addSection(section);
-        addLine(s, addText({key, u"=", stored}));
+        addLineTo(s, addText({key, u"=", stored}));
         changed_ = true;
         return;
     }
-    Section& sec = sections_[size_t(s)];
-    const int index = lookup(s, key);
-    int whole;
-    qsizetype entry;
-    if (index < 0 && runEntry(s, key, &whole, &entry)) {
-        if (!storedBare(stored)) {
-            expandRun(s, whole);
-            setStored(section, key, stored);
-            return;
-        }
-        Run& run = runs_[size_t(sec.lines[size_t(whole)].run)];
-        if (run.values.at(entry) != stored) {
-            setRunValue(run, entry, stored.toString());
-            changed_ = true;
-        }
-        return;
-    }
-    if (index < 0 && sec.lastKey >= 0 && sec.lines[size_t(sec.lastKey)].run >= 0 &&
-        storedBare(stored)) {
-        // The next entry of the list held whole that ends the section's keys.
-        Run& run = runs_[size_t(sec.lines[size_t(sec.lastKey)].run)];
-        QStringView listKey;
-        if (listIndexOf(key, &listKey) == run.values.size() &&
-            listKey == QLatin1StringView(run.key)) {
-            if (run.fits == 1 && !initext::fitsCodePage(stored, scratch_))
-                run.fits = 0;
-            run.values.append(stored.toString());
-            changed_ = true;
-            return;
-        }
-    }
-    if (index >= 0) {
-        Line& line = sec.lines[size_t(index)];
-        // Stored text never has outer blanks (they would be quoted), so this is an exact test.
-        const char* p = data(line) + line.equals + 1;
-        qsizetype n = line.length - line.equals - 1;
-        trimAndUnquote(p, n, false);
-        if (initext::readsAs(p, n, isUtf8(line), stored, scratch_))
-            return;
-        // The key keeps its spelling in the file.
-        QString spelling;
-        const Name name = nameOf(line, spelling);
-        if (name.bytes)
-            spelling = QString::fromLatin1(name.bytes, name.size);
-        line = addText({spelling, u"=", stored});
-        line.first = true;
+    const qint64 index = findKey(s, key);
+    if (index < 0) {
+        // Added lines go one after another after the section's last key.
+        addLineTo(s, addText({key, u"=", stored}));
         changed_ = true;
         return;
     }
-    // Only blank or comment lines follow the last key, so no key's index moves.
-    const int at = sec.lastKey + 1;
-    sec.lines.insert(at, addText({key, u"=", stored}));
-    sec.lastKey = at;
-    if (sec.lines[size_t(at)].keyLength > 0)
-        insertName(s, sec.lines[size_t(at)], at);
+    Line& line = lines_[index];
+    // Stored text never has outer blanks (they would be quoted), so this is an exact test.
+    const char* v = valueStart(line);
+    qsizetype n = data(line) + line.length - v;
+    trimAndUnquote(v, n, false);
+    if (initext::readsAs(v, n, isUtf8(line), stored, scratch_))
+        return;
+    // The key keeps its spelling in the file.
+    const Name name = nameOf(line);
+    QString spelling;
+    initext::decodeInto(spelling, name.bytes, name.size, name.utf8);
+    if (line.added)
+        unused_ += line.length;
+    line = addText({spelling, u"=", stored});
+    line.first = 1;
     changed_ = true;
-}
-
-std::vector<std::pair<QString, QString>> Document::keys() const {
-    std::vector<std::pair<QString, QString>> all;
-    QString scratch;
-    for (size_t i = 1; i < sections_.size(); ++i) {
-        const Line& header = sections_[i].header;
-        QString section;
-        initext::decodeInto(section, data(header) + header.keyStart, header.keyLength,
-                            isUtf8(header));
-        if (lookup(-1, section) != int(i))
-            continue; // a later section of the same name: reads never reach it
-        for (const Line& line : sections_[i].lines) {
-            if (line.run >= 0) {
-                const Run& run = runs_[size_t(line.run)];
-                for (qsizetype k = 0; k < run.values.size(); ++k)
-                    all.emplace_back(section,
-                                     QLatin1StringView(run.key) + u'.' + QString::number(k));
-                continue;
-            }
-            if (!line.first)
-                continue;
-            QString key;
-            initext::decodeInto(key, data(line) + line.keyStart, line.keyLength, isUtf8(line));
-            all.emplace_back(section, std::move(key));
-        }
-    }
-    return all;
+    // Each save of a changed list leaves its old lines' bytes behind: they go once they are most.
+    if (unused_ > (qsizetype(1) << 20) && unused_ > added_.size() / 2)
+        compactAdded();
 }
 
 int Document::lastListIndex(QStringView section, QStringView listKey) const {
-    const int s = lookup(-1, section);
+    const int s = findSection(section);
     if (s < 0)
         return -1;
     int last = -1;
-    QString scratch;
     const qsizetype prefix = listKey.size();
-    for (const Line& line : sections_[size_t(s)].lines) {
-        if (line.run >= 0) {
-            const Run& run = runs_[size_t(line.run)];
-            if (sameFolded(listKey, run.key))
-                last = std::max(last, int(run.values.size()) - 1);
-            continue;
+    auto consider = [&](const Line& line) {
+        if (line.kind != Kind::Entry || line.length <= quint32(prefix + 1))
+            return;
+        const Name name = nameOf(line);
+        if (name.size <= prefix + 1)
+            return;
+        QStringView text;
+        if (name.ascii) {
+            // The digits and the dot are ASCII: a name of other bytes is never one of these.
+            const char* b = name.bytes;
+            if (b[prefix] != '.' || !sameName(Name{b, prefix, name.utf8, true}, listKey))
+                return;
+            const qsizetype digits = name.size - prefix - 1;
+            if (digits > 10 || (digits > 1 && b[prefix + 1] == '0'))
+                return;
+            qint64 value = 0;
+            for (qsizetype i = prefix + 1; i < name.size; ++i) {
+                if (b[i] < '0' || b[i] > '9')
+                    return;
+                value = value * 10 + (b[i] - '0');
+            }
+            if (value <= INT_MAX && value > last)
+                last = int(value);
+            return;
         }
-        if (line.equals < 0 || line.keyLength <= prefix + 1)
-            continue;
-        const Name name = nameOf(line, scratch);
-        auto at = [&](qsizetype i) {
-            return name.bytes ? unit(name.bytes[i]) : name.units[i].unicode();
-        };
-        if (name.size <= prefix + 1 || at(prefix) != u'.' ||
-            !same(Name{name.bytes, name.units, prefix}, textName(listKey)))
-            continue;
-        const qsizetype digits = name.size - prefix - 1;
-        if (digits > 10 || (digits > 1 && at(prefix + 1) == u'0'))
-            continue;
-        qint64 value = 0;
-        bool ok = true;
-        for (qsizetype i = prefix + 1; i < name.size && ok; ++i) {
-            const char16_t c = at(i);
-            ok = c >= u'0' && c <= u'9';
-            value = value * 10 + (c - u'0');
-        }
-        if (ok && value <= INT_MAX && value > last)
-            last = int(value);
-    }
+        initext::decodeInto(scratch2_, name.bytes, name.size, name.utf8);
+        text = scratch2_;
+        QStringView head;
+        const qsizetype i = listIndexOf(text, &head);
+        if (i >= 0 && sameFolded(head, listKey) && i > last)
+            last = int(i);
+    };
+    const Section& sec = sections_[s];
+    for (quint32 i = sec.begin, end = fileEnd(s); i < end; ++i)
+        consider(lines_[i]);
+    if (const std::vector<quint32>* extra = extrasOf(s))
+        for (quint32 i : *extra)
+            consider(lines_[i]);
     return last;
 }
 
-bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
-    Document d;
-    if (!Reader(d, source, sizeHint).run()) {
-        *out = Document();
-        return false;
+void Document::takeFile(PodArray<char>&& bytes, bool utf8) {
+    bytes_ = std::move(bytes);
+    utf8_ = utf8;
+    sections_.push_back(Section{});
+    fileSections_ = 1;
+}
+
+void Document::addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+    const Kind kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+    if (kind == Kind::Header) {
+        Section s;
+        s.header.start = quint32(start);
+        s.header.length = quint32(length);
+        setShape(s.header, shape);
+        s.begin = quint32(lines_.size());
+        sections_.push_back(s);
+        fileSections_ = qint32(sections_.size());
+        return;
     }
-    // The index is made once every line is in.
-    d.rebuildIndex();
-    d.expandClashingRuns();
-    *out = std::move(d);
-    return true;
+    // A run of lines that are neither entries nor sections is one record, however many lines it
+    // holds, so that a file of empty lines costs no more than its bytes.
+    if (kind == Kind::Other && quint32(lines_.size()) > sections_[fileSections_ - 1].begin) {
+        Line& last = lines_[lines_.size() - 1];
+        if (last.kind == Kind::Other && qsizetype(last.start) + last.length == start) {
+            last.length += quint32(length);
+            return;
+        }
+    }
+    Line line;
+    line.start = quint32(start);
+    line.length = quint32(length);
+    setShape(line, shape);
+    lines_.push_back(line);
+}
+
+void Document::endFile() {
+    fileLines_ = quint32(lines_.size());
+    lines_.squeeze();
+    sections_.squeeze();
+    rebuildIndex();
+}
+
+// In place, so that the pages the buffer has are used again rather than new ones made.
+void Document::compactAdded() {
+    std::vector<Line*> live;
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        if (lines_[i].added)
+            live.push_back(&lines_[i]);
+    for (qsizetype i = 0; i < sections_.size(); ++i)
+        if (sections_[i].header.added)
+            live.push_back(&sections_[i].header);
+    // By where their bytes are, merging the runs in which they are so already: lines changed in
+    // order, as a list is, make a few long runs.
+    auto earlier = [](const Line* a, const Line* b) { return a->start < b->start; };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < live.size(); ++i)
+        if (live[i]->start < live[i - 1]->start)
+            runs.push_back(i);
+    runs.push_back(live.size());
+    while (runs.size() > 2) {
+        std::vector<size_t> merged{0};
+        for (size_t j = 0; j + 1 < runs.size(); j += 2) {
+            const size_t end = j + 2 < runs.size() ? runs[j + 2] : runs[j + 1];
+            std::inplace_merge(live.begin() + qsizetype(runs[j]),
+                               live.begin() + qsizetype(runs[j + 1]), live.begin() + qsizetype(end),
+                               earlier);
+            merged.push_back(end);
+        }
+        runs = std::move(merged);
+    }
+    quint32 at = 0;
+    for (Line* line : live) {
+        if (line->start != at)
+            std::memmove(added_.data() + at, added_.data() + line->start, line->length);
+        line->start = at;
+        at += line->length;
+    }
+    added_.resize(at);
+    unused_ = 0;
 }
 
 int Document::addSection(QStringView name) {
+    if (sections_.empty())
+        sections_.push_back(Section{});
     Section added;
     added.header = addText({u"[", name, u"]"});
-    sections_.push_back(std::move(added));
+    added.header.kind = Kind::Header;
+    sections_.push_back(added);
     const int s = int(sections_.size()) - 1;
-    insertName(-1, sections_.back().header, s);
+    indexSection(s);
     return s;
 }
 

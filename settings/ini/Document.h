@@ -4,20 +4,22 @@
 // functions do, so a file written by the Windows program reads as it did there, and it changes
 // only the lines it must: every other line is written back byte for byte.
 //
-// Its rooms: Document.cpp finds and changes entries, Index.cpp finds names, Lists.cpp holds the
-// lists whole, Reader.cpp reads a file in, Writer.cpp writes it out; line syntax is in Syntax.h,
-// the encodings in settings/text/.
+// The file's bytes are held once, as read; each line is a small record over them, and a line
+// added or changed since has its bytes in one added buffer. A section is a range of those records
+// and one index over the whole document finds sections and keys by name, comparing names where
+// the lines hold them. Its rooms: Document.cpp finds and changes entries, Index.cpp finds names,
+// Reader.cpp reads a file in, Writer.cpp writes it out; line syntax is in Syntax.h, the encodings
+// in settings/text/.
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include "PodArray.h"
+#include "Syntax.h"
+
 #include <QHash>
-#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <cstring>
 #include <functional>
-#include <utility>
-#include <vector>
 
 namespace ini {
 
@@ -27,14 +29,16 @@ namespace ini {
 // as its unit's three bytes otherwise; a file that code page 932 cannot hold so is UTF-8.
 class Document {
 public:
+    Document() = default;
+    Document(Document&&) noexcept = default;
+    Document& operator=(Document&&) noexcept = default;
+
     // Fills into with at most room bytes of the file; returns how many, 0 at its end, -1 on an
     // error.
     using Source = std::function<qsizetype(char* into, qsizetype room)>;
-    // Reads the file block by block, never holding it whole: the entries of a list go straight
-    // into its string list. sizeHint (the file's size) bounds what a count key may reserve.
-    // Returns false, leaving an empty document, when source reports an error.
+    // Reads the file; sizeHint (the file's size) is the room asked for at once. Returns false,
+    // leaving an empty document, when source reports an error.
     static bool read(Document* out, const Source& source, qint64 sizeHint);
-    static Document parse(QByteArrayView file);
     // Hands the file to write to sink in large blocks, stopping when sink returns false: code
     // page 932 when every line reads back the same in it, else UTF-8 with a byte-order mark;
     // every line ends in CRLF.
@@ -43,6 +47,13 @@ public:
 
     // The value of the first matching key in the first matching section.
     bool find(QStringView section, QStringView key, QString* value) const;
+    // Whether find() would find the key.
+    bool has(QStringView section, QStringView key) const;
+    // Calls found(i, value) for every i from 0 to n - 1 in turn for which find() finds the key
+    // listKey + "." + i, with the value it finds. Entries on lines one after another, as a list
+    // is written, are found without building their keys.
+    using Found = std::function<void(int i, QString& value)>;
+    void findEach(QStringView section, QStringView listKey, int n, const Found& found) const;
     // Replaces the text after "=" of the key, or adds the key after the last key of its section,
     // or adds the section at the end.
     void setStored(QStringView section, QStringView key, QStringView stored);
@@ -50,121 +61,187 @@ public:
     // leading zeros), or -1.
     int lastListIndex(QStringView section, QStringView listKey) const;
 
-    // Every section and key that find() reaches, in file order, as the file spells them.
-    std::vector<std::pair<QString, QString>> keys() const;
-
-    // The values of listKey.0 .. listKey.(n-1) as find() gives them, when they are the first n
-    // entries of a list held whole (one line after another, from 0, stored bare); the list shares
-    // them. False otherwise: find() each one then.
-    bool findList(QStringView section, QStringView listKey, int n, QStringList* values) const;
-    // Does what setStored(section, listKey + "." + i, values[i]) for each i in turn does, where
-    // every value that must be written is stored bare (no line break, no outer blanks or quotes),
-    // and returns true. Returns false, changing nothing, when one would not be. A list that did
-    // not change costs nothing when values shares the list findList() gave.
-    bool setList(QStringView section, QStringView listKey, const QStringList& values);
-
     bool changed() const { return changed_; }
     // The text now is what the file holds.
     void markSaved() { changed_ = false; }
 
-private:
-    class Reader;
-    class Writer;
-    // A section holds at most this many lists whole; a list is found by going through them.
-    static constexpr size_t kListsPerSection = 32;
+    // ---- the lines, in the order they are written
 
-    // A line of the file (bytes of raw_) or one added or changed since (bytes in added_), or a
-    // list held whole (run >= 0). Consecutive lines of the file that are neither entries nor
-    // sections are one record, their line ends CRLF within it, and the empty lines after them
-    // a count.
-    struct Line {
-        qint32 start = 0;
-        qint32 length = 0;
-        qint32 chunk = -1;     // index in added_, or -1 for a line of the file
-        qint32 run = -1;       // index in runs_: the lines of a whole list
-        qint32 keyStart = 0;   // the trimmed key, or section name, within the line
-        qint32 keyLength = -1; // -1: neither an entry nor a section line
-        qint32 equals = -1;    // the "=" of an entry line
-        qint32 emptyAfter = 0; // neither an entry nor a section: empty lines that follow it
-        bool first = false;    // the first line of its section with this key: the one that counts
-        bool asciiKey = true;  // the key's bytes are ASCII: they compare without decoding
-        bool utf8 = false;     // an added line that code page 932 could not hold
+    enum class Kind : quint8 { Header, Entry, Other };
+    struct Piece {
+        const char* data;
+        qsizetype size;
+        Kind kind;
+        bool utf8;     // the bytes' encoding
+        bool fromFile; // the bytes are the file's, followed there by what followed them
+        // Other: one or more lines that are neither entries nor sections, each with its line end
+        // (CR, LF or CRLF), except perhaps the file's last line.
+        int section; // its index: 0 for the lines before the first section
+        // A header or entry of the file that CRLF follows there.
+        bool crlfAfter;
     };
+    // Calls f for every line, or run of other lines, in order; stops when f returns false.
+    template <class F> bool eachPiece(F&& f) const;
+    // Whether the file read was UTF-8.
+    bool fileUtf8() const { return utf8_; }
+    // Whether the section at index is the one find() reaches by its name.
+    bool reachable(int section) const;
+    // Whether every line of the file reads back the same in code page 932.
+    bool fileFitsCodePage() const;
+
+    // ---- what the reader builds a document with, in this order
+
+    // The file's bytes, all of them; utf8 tells its charset.
+    void takeFile(PodArray<char>&& bytes, bool utf8);
+    // The next line of the file and its shape, its line end not included, except for an Other
+    // line's (a Shape{}).
+    void addFileLine(qsizetype start, qsizetype length, const Shape& shape);
+    // Every line is in: the index is made.
+    void endFile();
+
+private:
+    // A line of the file (bytes of bytes_) or one added or changed since (bytes in added_). A run
+    // of other lines of the file is one record, their line ends within it.
+    struct Line {
+        Line() : added(0), utf8(0), asciiName(1), first(0) {}
+        quint32 start = 0;
+        quint32 length = 0;
+        quint32 nameLength = 0; // the key of an entry, or the name of a section
+        quint8 nameStart = 0;   // kFar: further in than this holds, found again from the bytes
+        Kind kind = Kind::Other;
+        quint8 added : 1;     // the bytes are in added_
+        quint8 utf8 : 1;      // an added line that code page 932 could not hold
+        quint8 asciiName : 1; // the name's bytes are ASCII: they compare without decoding
+        quint8 first : 1;     // the first line of its section with this key: the one that counts
+    };
+    static constexpr quint8 kFar = 0xFF;
+    static void setShape(Line& line, const Shape& shape);
     struct Section {
         Line header;       // unused for the lines before the first section
-        QList<Line> lines; // grows in place (Line is trivially copied), so a long file is
-                           // never copied line by line
-        int lastKey = -1;
-        std::vector<qint32> runLines; // the lines that are lists held whole, in order
-        QHash<QString, qint32> names; // the line of each key, by its name with A to Z lowered
+        quint32 begin = 0; // its first line of the file; the next section's begin ends it
     };
-    // The entries key.0, key.1, ... of one list on consecutive lines, each exactly the line a
-    // write of its value makes: the file's bytes are not kept, the values are, shared with the
-    // lists read from them. No other line of the section has one of these keys.
-    struct Run {
-        QByteArray key; // ASCII, as spelled
-        QStringList values;
-        mutable qint8 fits =
-            -1; // every value reads back the same in code page 932; -1: not known yet
-    };
-    // A name as the line holds it: ASCII bytes, or text.
+    // A name as the line holds it.
     struct Name {
         const char* bytes = nullptr;
-        const QChar* units = nullptr;
         qsizetype size = 0;
-    };
-    // Added lines are written into large blocks, not one allocation each.
-    struct Chunk {
-        QByteArray bytes; // its size is the capacity
-        qsizetype used = 0;
+        bool utf8 = false;
+        bool ascii = false;
     };
 
-    const char* data(const Line& line) const;
-    bool isUtf8(const Line& line) const;
-    Name nameOf(const Line& line, QString& scratch) const;
+    const char* data(const Line& line) const {
+        return (line.added ? added_.data() : bytes_.data()) + line.start;
+    }
+    bool isUtf8(const Line& line) const { return line.added ? line.utf8 : utf8_; }
+    Name nameOf(const Line& line) const;
+    // Where an entry's value starts.
+    const char* valueStart(const Line& line) const;
+    void valueAt(const Line& line, QString* value) const;
+    // Whether line's key is listKey + "." + the digits.
+    bool isEntry(const Line& line, QStringView listKey, const char* digits, qsizetype n) const;
     Line addText(std::initializer_list<QStringView> parts);
-    static QString keyOf(const Name& name);
-    static bool same(const Name& a, const Name& b);
-    static Name textName(QStringView text);
-    // The index of the section named name (group -1), or of the line of key name in section
-    // group; -1 when there is none.
-    int lookup(qint32 group, QStringView name) const;
-    void insertName(qint32 group, const Line& line, qint32 value); // keeps an existing one
-    void addLine(int section, const Line& line);
-    bool rawFitsCodePage() const;
-    bool runFits(const Run& run) const;
-    // The line of the section that holds listKey's list whole, or -1.
-    int runLine(int section, QStringView listKey) const;
-    // The list and index that hold key (listKey.i), if a list held whole does.
-    bool runEntry(int section, QStringView key, int* line, qsizetype* index) const;
-    // The index i of a line whose key is listKey.i, or -1; text holds the key.
-    qsizetype entryIndexOf(const Line& line, QString& text, QStringView* listKey) const;
-    // Whether a line of the section other than a whole list has key listKey.i, from <= i < to.
-    bool ordinaryEntryIn(int section, QStringView listKey, qsizetype from, qsizetype to) const;
-    void setRunValue(Run& run, qsizetype index, const QString& value);
+    quint32 fileEnd(int section) const;
+    // Where added lines go: after the section's last entry among its lines of the file.
+    quint32 insertionPoint(int section) const;
     int addSection(QStringView name);
-    // Turns a list held whole back into lines of the file, then rebuilds the index.
-    void expandRun(int section, int line);
-    void rebuildIndex();
-    // A line elsewhere in a section with the key of a list's entry: that list becomes lines.
-    void expandClashingRuns();
-    // Appends key.index=value in the encoding; false when code page 932 cannot hold the value.
-    bool encodeRunEntry(const Run& run, qsizetype index, bool utf8, QByteArray& out) const;
-    // The shape of a line of the file that would be kept next in raw_.
-    Line shapeLine(const char* bytes, qsizetype length) const;
-    // A line of the file, kept in raw_.
-    Line keepLine(const char* bytes, qsizetype length);
+    // Drops the bytes of added lines that were changed again.
+    void compactAdded();
+    void addLineTo(int section, const Line& line);
 
-    QByteArray raw_;    // the lines kept, each followed by CRLF
+    // ---- Index.cpp
+    static quint32 hashOf(QStringView name, quint32 seed);
+    quint32 hashOf(const Name& name, quint32 seed) const;
+    bool sameName(const Name& name, QStringView text) const;
+    bool sameName(const Name& a, const Name& b) const;
+    // The section named name, or -1.
+    int findSection(QStringView name) const;
+    // The line of key name in section, or -1.
+    qint64 findKey(int section, QStringView name) const;
+    // A section of so few lines of the file is searched through: the index holds no key of
+    // them, so that a file of many small sections costs little more than its bytes.
+    static constexpr quint32 kSmallSection = 4;
+    bool small(int section) const {
+        return fileEnd(section) - sections_[section].begin <= kSmallSection;
+    }
+    // Whether a line of the section's file lines before line has the same key.
+    bool keyBefore(int section, quint32 line) const;
+    bool inSection(quint32 line, int section) const;
+    // Adds the name unless the index holds it already: the first one wins.
+    void indexSection(int section);
+    void indexSection(int section, const Name& name, quint32 hash);
+    void indexKey(int section, quint32 line);
+    void indexKey(int section, quint32 line, const Name& name, quint32 hash);
+    void rebuildIndex();
+    void growIndex(qsizetype names);
+    void place(quint32 hash, quint32 value);
+
+    PodArray<char> bytes_; // the file's bytes, as read
+    PodArray<char> added_; // the bytes of added and changed lines, one after another
+    qsizetype unused_ = 0; // bytes of added_ that no line holds any more
+    PodArray<Line> lines_; // the file's lines, then the lines added since
+    PodArray<Section> sections_;
+    // The lines added to a section since the read, by section: few sections have any.
+    QHash<qint32, std::vector<quint32>> extras_;
+    const std::vector<quint32>* extrasOf(int section) const {
+        if (extras_.isEmpty())
+            return nullptr;
+        const auto found = extras_.constFind(section);
+        return found == extras_.cend() ? nullptr : &*found;
+    }
+    PodArray<qint32> addedOwner_; // the section of each line added since the read
+    quint32 fileLines_ = 0;
+    qint32 fileSections_ = 0;
+    // The index: open addressing, each slot a name's hash and its line (or its section, with the
+    // high bit set); kEmpty marks a free slot.
+    struct Slot {
+        quint32 hash;
+        quint32 value;
+    };
+    static constexpr quint32 kEmpty = 0xFFFFFFFFu;
+    static constexpr quint32 kSectionBit = 0x80000000u;
+    PodArray<Slot> slots_;
+    qsizetype names_ = 0;
+    // The line found last: lists are read and written in order, and the next key is most often
+    // on the next line.
+    mutable quint32 lastFound_ = kEmpty;
+    // The section found last, and the name it was asked for by.
+    mutable QString lastSectionName_;
+    mutable int lastSection_ = -1;
     bool utf8_ = false; // the file's charset
-    std::vector<Chunk> added_;
-    std::vector<Section> sections_{Section{}};
-    std::vector<Run> runs_;
-    QHash<QString, qint32> sectionNames_; // the section's index by its name, A to Z lowered
     bool changed_ = false;
     mutable QString scratch_;
+    mutable QString scratch2_;
     QString lineScratch_;
-    mutable qint8 rawFits_ = -1; // every line of a UTF-8 file reads back the same in code page 932
+    mutable qint8 fileFits_ = -1; // fileFitsCodePage(), once known
 };
+
+template <class F> bool Document::eachPiece(F&& f) const {
+    auto put = [&](const Line& line, int s) {
+        const char* p = data(line);
+        const qsizetype n = line.length;
+        const bool crlf = !line.added && line.kind != Kind::Other &&
+                          qsizetype(line.start) + n + 1 < bytes_.size() && p[n] == '\r' &&
+                          p[n + 1] == '\n';
+        return f(Piece{p, n, line.kind, isUtf8(line), !line.added, s, crlf});
+    };
+    for (qint32 s = 0; s < qint32(sections_.size()); ++s) {
+        const Section& sec = sections_[s];
+        if (s > 0 && !put(sec.header, s))
+            return false;
+        const quint32 end = fileEnd(s);
+        const std::vector<quint32>* extra = extrasOf(s);
+        const quint32 at = extra ? insertionPoint(s) : end;
+        for (quint32 i = sec.begin; i < at; ++i)
+            if (!put(lines_[i], s))
+                return false;
+        if (extra)
+            for (quint32 i : *extra)
+                if (!put(lines_[i], s))
+                    return false;
+        for (quint32 i = at; i < end; ++i)
+            if (!put(lines_[i], s))
+                return false;
+    }
+    return true;
+}
 
 } // namespace ini

@@ -1,94 +1,324 @@
 // SPDX-License-Identifier: MIT
-// The index of sections and keys: a QHash of the sections' names, and one of its keys' names in
-// each section, by the name with A to Z lowered. It replaced an open-addressing table over the
-// lines (names compared where the lines hold them, filled a few lines behind the parse with the
-// slots prefetched) that paid when every list entry was a line; now that a list is held whole,
-// the hash costs 0.4 % more in a load of five lists of 100,000 entries and the same in a save
-// (bench_settings BM_Store_Load/100000, BM_Store_Save/100000 and BM_Store_Close/100000/1 under
-// valgrind --tool=callgrind: 741.9 M instructions against 738.9 M; 2,635.0 M and 1,912.1 M
-// against 2,635.0 M and 1,912.1 M).
+// The one index of sections and keys: an open-addressing table of each name's hash (A to Z
+// lowered, in UTF-16 units) and its line or section. Names are compared where the lines hold
+// them, so a name costs one slot of eight bytes and no string of its own.
 #include "Document.h"
 
 #include "Syntax.h"
 
+#include <settings/text/Text.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace ini {
 
-// Names match ignoring the letter case of A to Z only.
-bool Document::same(const Name& a, const Name& b) {
-    if (a.size != b.size)
-        return false;
-    auto compare = [n = a.size](auto x, auto y) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (x(i) != y(i) && folded(x(i)) != folded(y(i)))
+namespace {
+
+constexpr quint32 kSectionSeed = 0x2545F491u;
+
+quint32 seedOf(int section) {
+    return quint32(section + 1) * 0x9E3779B1u;
+}
+
+// Four units at a time go into one multiply.
+struct Hasher {
+    quint64 h;
+    quint64 pending = 0;
+    int count = 0;
+    explicit Hasher(quint32 seed) : h(quint64(seed) * 0xFF51AFD7ED558CCDull + 1) {}
+    void add(char16_t u) {
+        pending |= quint64(folded(u)) << (16 * count);
+        if (++count == 4)
+            mix();
+    }
+    void mix() {
+        h = (h ^ pending) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 32;
+        pending = 0;
+        count = 0;
+    }
+    quint32 value() {
+        if (count > 0)
+            mix();
+        const quint64 x = h * 0xC2B2AE3D27D4EB4Full;
+        return quint32(x >> 32) ^ quint32(x);
+    }
+};
+
+// The slot where a hash starts its probe: the table's size need not be a power of two.
+qsizetype home(quint32 hash, qsizetype capacity) {
+    return qsizetype((quint64(hash) * quint64(capacity)) >> 32);
+}
+
+} // namespace
+
+quint32 Document::hashOf(QStringView name, quint32 seed) {
+    Hasher hasher(seed);
+    for (QChar c : name)
+        hasher.add(c.unicode());
+    return hasher.value();
+}
+
+quint32 Document::hashOf(const Name& name, quint32 seed) const {
+    if (name.ascii) {
+        // Four bytes at a time, spread to four units and A to Z lowered together: the same
+        // hash as the units one by one.
+        Hasher hasher(seed);
+        qsizetype i = 0;
+        for (; i + 4 <= name.size; i += 4) {
+            quint32 x;
+            std::memcpy(&x, name.bytes + i, 4);
+            quint64 w = (x & 0xFFu) | (quint64(x & 0xFF00u) << 8) | (quint64(x & 0xFF0000u) << 16) |
+                        (quint64(x & 0xFF000000u) << 24);
+            const quint64 fromA = w + 0x003F003F003F003Full; // a unit >= 'A' reaches 0x80
+            const quint64 pastZ = w + 0x0025002500250025ull; // a unit > 'Z' reaches 0x80
+            w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
+            hasher.pending = w;
+            hasher.mix();
+        }
+        for (; i < name.size; ++i)
+            hasher.add(unit(name.bytes[i]));
+        return hasher.value();
+    }
+    initext::decodeInto(scratch_, name.bytes, name.size, name.utf8);
+    return hashOf(QStringView(scratch_), seed);
+}
+
+bool Document::sameName(const Name& name, QStringView text) const {
+    if (name.ascii) {
+        if (name.size != text.size())
+            return false;
+        const char16_t* t = text.utf16();
+        for (qsizetype i = 0; i < name.size; ++i) {
+            const char16_t a = unit(name.bytes[i]);
+            if (a != t[i] && folded(a) != folded(t[i]))
                 return false;
+        }
         return true;
-    };
-    auto bytes = [](const char* p) { return [p](qsizetype i) { return unit(p[i]); }; };
-    auto units = [](const QChar* p) { return [p](qsizetype i) { return p[i].unicode(); }; };
-    if (a.bytes)
-        return b.bytes ? compare(bytes(a.bytes), bytes(b.bytes))
-                       : compare(bytes(a.bytes), units(b.units));
-    return b.bytes ? compare(units(a.units), bytes(b.bytes))
-                   : compare(units(a.units), units(b.units));
+    }
+    initext::decodeInto(scratch_, name.bytes, name.size, name.utf8);
+    return sameFolded(scratch_, text);
 }
 
-Document::Name Document::textName(QStringView text) {
-    Name name;
-    name.units = text.data();
-    name.size = text.size();
-    return name;
+bool Document::sameName(const Name& a, const Name& b) const {
+    initext::decodeInto(scratch2_, b.bytes, b.size, b.utf8);
+    return sameName(a, QStringView(scratch2_));
 }
 
-// The name as the index holds it: A to Z lowered, as names compare.
-QString Document::keyOf(const Name& name) {
-    QString key(name.size, Qt::Uninitialized);
-    QChar* o = key.data();
-    for (qsizetype i = 0; i < name.size; ++i)
-        o[i] = QChar(folded(name.bytes ? unit(name.bytes[i]) : name.units[i].unicode()));
-    return key;
+bool Document::inSection(quint32 line, int section) const {
+    if (line < fileLines_)
+        return line >= sections_[section].begin && line < fileEnd(section);
+    return addedOwner_[line - fileLines_] == section;
 }
 
-int Document::lookup(qint32 group, QStringView name) const {
-    const QHash<QString, qint32>& names =
-        group < 0 ? sectionNames_ : sections_[size_t(group)].names;
-    return names.value(keyOf(textName(name)), -1);
+int Document::findSection(QStringView name) const {
+    const qsizetype capacity = slots_.size();
+    if (capacity == 0)
+        return -1;
+    // Most reads and writes ask for the section asked for last.
+    if (lastSection_ >= 0 && QStringView(lastSectionName_) == name)
+        return lastSection_;
+    const quint32 hash = hashOf(name, kSectionSeed);
+    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
+        const Slot& slot = slots_[i];
+        if (slot.value == kEmpty)
+            return -1;
+        if (slot.hash == hash && (slot.value & kSectionBit)) {
+            const int s = int(slot.value & ~kSectionBit);
+            if (sameName(nameOf(sections_[s].header), name)) {
+                lastSectionName_ = name.toString();
+                lastSection_ = s;
+                return s;
+            }
+        }
+    }
 }
 
-void Document::insertName(qint32 group, const Line& line, qint32 value) {
-    QString scratch;
-    QHash<QString, qint32>& names = group < 0 ? sectionNames_ : sections_[size_t(group)].names;
-    const QString key = keyOf(nameOf(line, scratch));
-    if (names.contains(key))
-        return; // the first one wins
-    names.insert(key, value);
-    if (group >= 0)
-        sections_[size_t(group)].lines[size_t(value)].first = true;
+qint64 Document::findKey(int section, QStringView name) const {
+    const qsizetype capacity = slots_.size();
+    if (capacity == 0)
+        return -1;
+    const quint32 next = lastFound_ + 1;
+    if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
+        inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
+        lastFound_ = next;
+        return next;
+    }
+    if (small(section)) {
+        for (quint32 i = sections_[section].begin, end = fileEnd(section); i < end; ++i) {
+            const Line& line = lines_[i];
+            if (line.kind == Kind::Entry && line.nameLength > 0 &&
+                (!line.asciiName || line.nameLength == quint32(name.size())) &&
+                sameName(nameOf(line), name)) {
+                lastFound_ = i;
+                return i;
+            }
+        }
+    }
+    const quint32 hash = hashOf(name, seedOf(section));
+    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
+        const Slot& slot = slots_[i];
+        if (slot.value == kEmpty)
+            return -1;
+        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
+            sameName(nameOf(lines_[slot.value]), name)) {
+            lastFound_ = slot.value;
+            return slot.value;
+        }
+    }
+}
+
+void Document::place(quint32 hash, quint32 value) {
+    const qsizetype capacity = slots_.size();
+    qsizetype i = home(hash, capacity);
+    while (slots_[i].value != kEmpty)
+        i = i + 1 == capacity ? 0 : i + 1;
+    slots_[i] = Slot{hash, value};
+}
+
+// Keeps the table at most seven eighths full. Made for the names of a file read, it is four
+// fifths full; grown for names added since, half full.
+void Document::growIndex(qsizetype names) {
+    if (names * 8 <= slots_.size() * 7)
+        return;
+    PodArray<Slot> old = std::move(slots_);
+    const qsizetype capacity =
+        std::max<qsizetype>(16, old.size() == 0 ? names * 5 / 4 + 16 : names * 2);
+    slots_.resize(capacity);
+    std::fill(slots_.data(), slots_.data() + capacity, Slot{0, kEmpty});
+    for (qsizetype i = 0; i < old.size(); ++i)
+        if (old[i].value != kEmpty)
+            place(old[i].hash, old[i].value);
+}
+
+void Document::indexSection(int section) {
+    const Name name = nameOf(sections_[section].header);
+    indexSection(section, name, hashOf(name, kSectionSeed));
+}
+
+void Document::indexSection(int section, const Name& name, quint32 hash) {
+    growIndex(names_ + 1);
+    const qsizetype capacity = slots_.size();
+    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
+        Slot& slot = slots_[i];
+        if (slot.value == kEmpty) {
+            slot = Slot{hash, quint32(section) | kSectionBit};
+            ++names_;
+            return;
+        }
+        if (slot.hash == hash && (slot.value & kSectionBit) &&
+            sameName(nameOf(sections_[slot.value & ~kSectionBit].header), name))
+            return; // the first one wins
+    }
+}
+
+void Document::indexKey(int section, quint32 line) {
+    const Name name = nameOf(lines_[line]);
+    if (name.size > 0)
+        indexKey(section, line, name, hashOf(name, seedOf(section)));
+}
+
+void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) {
+    if ((names_ + 1) * 8 > slots_.size() * 7)
+        growIndex(names_ + 1);
+    const qsizetype capacity = slots_.size();
+    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
+        Slot& slot = slots_[i];
+        if (slot.value == kEmpty) {
+            slot = Slot{hash, line};
+            lines_[line].first = 1;
+            ++names_;
+            return;
+        }
+        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
+            sameName(nameOf(lines_[slot.value]), name))
+            return; // the first one wins
+    }
+}
+
+bool Document::keyBefore(int section, quint32 line) const {
+    const Name name = nameOf(lines_[line]);
+    for (quint32 i = sections_[section].begin; i < line; ++i)
+        if (lines_[i].kind == Kind::Entry &&
+            (!name.ascii || !lines_[i].asciiName || lines_[i].nameLength == quint32(name.size)) &&
+            sameName(nameOf(lines_[i]), name))
+            return true;
+    return false;
 }
 
 void Document::rebuildIndex() {
-    sectionNames_.clear();
-    for (size_t i = 1; i < sections_.size(); ++i)
-        insertName(-1, sections_[i].header, qint32(i));
-    for (size_t s = 0; s < sections_.size(); ++s) {
-        Section& sec = sections_[s];
-        sec.names.clear();
-        sec.runLines.clear();
-        sec.lastKey = -1;
-        for (qsizetype i = 0; i < sec.lines.size(); ++i) {
-            Line& line = sec.lines[i];
-            line.first = false;
-            if (line.run >= 0) {
-                sec.runLines.push_back(qint32(i));
-                sec.lastKey = int(i);
-                continue;
-            }
-            if (line.equals < 0)
-                continue;
-            sec.lastKey = int(i);
-            if (line.keyLength > 0)
-                insertName(qint32(s), line, qint32(i));
+    qsizetype names = fileSections_;
+    for (int s = 0; s < fileSections_; ++s) {
+        const quint32 end = fileEnd(s);
+        if (small(s)) {
+            for (quint32 i = sections_[s].begin; i < end; ++i)
+                if (lines_[i].kind == Kind::Entry && lines_[i].nameLength > 0)
+                    lines_[i].first = !keyBefore(s, i);
+            continue;
         }
+        for (quint32 i = sections_[s].begin; i < end; ++i)
+            names += lines_[i].kind == Kind::Entry;
     }
+    slots_ = PodArray<Slot>();
+    names_ = 0;
+    growIndex(names);
+    // The slots are asked for a few names ahead of their use, so that their memory is on its way
+    // when they are filled.
+    constexpr int kAhead = 8;
+    struct Pending {
+        quint32 line;
+        quint32 hash;
+        Name name;
+    };
+    Pending pending[kAhead];
+    int count = 0;
+    for (int s = 1; s < int(sections_.size()); ++s) {
+        if (count == kAhead) {
+            for (const Pending& p : pending)
+                indexSection(int(p.line), p.name, p.hash);
+            count = 0;
+        }
+        const Name name = nameOf(sections_[s].header);
+        const quint32 hash = hashOf(name, kSectionSeed);
+        __builtin_prefetch(&slots_[home(hash, slots_.size())]);
+        pending[count++] = Pending{quint32(s), hash, name};
+    }
+    for (int k = 0; k < count; ++k)
+        indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
+    count = 0;
+    int s = 0;
+    auto flush = [&](int upTo) {
+        for (int k = 0; k < upTo; ++k)
+            indexKey(s, pending[k].line, pending[k].name, pending[k].hash);
+        count = 0;
+    };
+    for (; s < fileSections_; ++s) {
+        if (small(s))
+            continue;
+        for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i) {
+            if (lines_[i].kind != Kind::Entry)
+                continue;
+            const Name name = nameOf(lines_[i]);
+            if (name.size == 0)
+                continue;
+            if (count == kAhead)
+                flush(kAhead);
+            const quint32 hash = hashOf(name, seedOf(s));
+            __builtin_prefetch(&slots_[home(hash, slots_.size())]);
+            pending[count++] = Pending{i, hash, name};
+        }
+        flush(count);
+    }
+}
+
+bool Document::reachable(int section) const {
+    return section > 0 && findSection([&] {
+                              const Name name = nameOf(sections_[section].header);
+                              QString text;
+                              initext::decodeInto(text, name.bytes, name.size, name.utf8);
+                              return text;
+                          }()) == section;
 }
 
 } // namespace ini

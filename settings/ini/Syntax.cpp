@@ -77,11 +77,6 @@ Shape shapeOf(const char* p, qsizetype n, bool utf8) {
     return shape;
 }
 
-bool storedBare(QStringView text) {
-    return valueOf(text) == text && text.indexOf(QChar(u'\r')) < 0 &&
-           text.indexOf(QChar(u'\n')) < 0;
-}
-
 qsizetype listIndexOf(QStringView key, QStringView* listKey) {
     const qsizetype dot = key.lastIndexOf(u'.');
     const qsizetype digits = key.size() - dot - 1;
@@ -98,24 +93,6 @@ qsizetype listIndexOf(QStringView key, QStringView* listKey) {
         return -1;
     *listKey = key.left(dot);
     return qsizetype(value);
-}
-
-bool plainKey(QStringView key) {
-    if (key.isEmpty() || key[0] == u'[' || key[0] == u';')
-        return false;
-    for (QChar c : key)
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'=')
-            return false;
-    return true;
-}
-
-bool sameFolded(QStringView a, QByteArrayView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (folded(a[i].unicode()) != folded(unit(b[i])))
-            return false;
-    return true;
 }
 
 } // namespace ini

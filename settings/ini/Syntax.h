@@ -43,16 +43,6 @@ struct Shape {
 // character is never taken for a "]" ("=" is never the second byte of one).
 Shape shapeOf(const char* p, qsizetype n, bool utf8);
 
-// Whether text is stored as itself: a write stores it bare and a read gives it back so.
-bool storedBare(QStringView text);
-// The same for the bytes of a value; a line break cannot be in them.
-inline bool bareBytes(const char* p, qsizetype n) {
-    if (n == 0)
-        return true;
-    if (isBlank(p[0]) || isBlank(p[n - 1]))
-        return false;
-    return n < 2 || p[0] != p[n - 1] || (p[0] != '"' && p[0] != '\'');
-}
 inline bool isAscii(const char* p, qsizetype n) {
     quint64 high = 0;
     qsizetype i = 0;
@@ -68,19 +58,13 @@ inline bool isAscii(const char* p, qsizetype n) {
 
 // The list key and index of key.i (i in decimal, no leading zeros), or -1.
 qsizetype listIndexOf(QStringView key, QStringView* listKey);
-// A key that a line holds exactly as spelled: printable ASCII, no blank, no "=", and not read
-// as a section or a comment.
-bool plainKey(QStringView key);
-// Whether a and the ASCII bytes b are the same name.
-bool sameFolded(QStringView a, QByteArrayView b);
-// Decimal digits of value, ending at end; returns where they start.
-inline char* decimalBytes(qsizetype value, char* end) {
-    char* p = end;
-    do {
-        *--p = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    return p;
+// Whether a and b are the same name.
+inline bool sameFolded(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (folded(a[i].unicode()) != folded(b[i].unicode()))
+            return false;
+    return true;
 }
-
 } // namespace ini

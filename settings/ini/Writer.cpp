@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
+// Writes a Document's lines in order into a buffer handed to the sink in large blocks; lines of
+// the file that follow one another there, each ended by CRLF, go out straight from its bytes.
 #include "Document.h"
 
 #include <settings/text/Text.h>
 
+#include <QByteArray>
 #include <algorithm>
 #include <cstring>
 
@@ -12,135 +15,114 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr qsizetype kByteOrderMarkSize = 3;
+constexpr qsizetype kBufferSize = qsizetype(1) << 18;
 
-} // namespace
+using Piece = Document::Piece;
 
-bool Document::rawFitsCodePage() const {
-    if (!utf8_)
-        return true;
-    if (rawFits_ < 0) {
-        rawFits_ = 1;
-        QString text;
-        QByteArray bytes;
-        auto fits = [&](const Line& line) {
-            if (line.chunk >= 0 || line.run >= 0)
-                return true;
-            const char* p = data(line);
-            if (std::all_of(p, p + line.length, [](char c) { return uchar(c) < 0x80; }))
-                return true;
-            initext::decodeInto(text, p, line.length, true);
-            bytes.resize(text.size() * 2);
-            return initext::encodeExact(text, bytes.data(), false, scratch_) != nullptr;
-        };
-        for (size_t i = 0; i < sections_.size() && rawFits_; ++i) {
-            if (i > 0 && !fits(sections_[i].header))
-                rawFits_ = 0;
-            for (const Line& line : sections_[i].lines)
-                if (rawFits_ && !fits(line))
-                    rawFits_ = 0;
-        }
-    }
-    return rawFits_ != 0;
+// The end of the line that starts at p: the first CR or LF, or end.
+const char* lineEnd(const char* p, const char* end) {
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
 }
 
-// Writes the lines in order into a buffer handed to the sink in large blocks; lines of the file
-// that follow one another there go out straight from its bytes.
-class Document::Writer {
+// The line end at e: CRLF, CR or LF, or none at the end.
+qsizetype endingAt(const char* e, const char* end) {
+    if (e == end)
+        return 0;
+    return *e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1;
+}
+
+// Calls f(line, size) for every line of a piece, without its line end.
+template <class F> bool eachLine(const Piece& piece, F&& f) {
+    if (piece.kind != Document::Kind::Other)
+        return f(piece.data, piece.size);
+    const char* p = piece.data;
+    const char* const end = p + piece.size;
+    while (p < end) {
+        const char* e = lineEnd(p, end);
+        if (!f(p, e - p))
+            return false;
+        p = e + endingAt(e, end);
+    }
+    return true;
+}
+
+class Writer {
 public:
-    Writer(const Document& d, const Sink& sink) : d_(d), sink_(sink) {}
+    Writer(const Document& d, const Document::Sink& sink) : d_(d), sink_(sink) {}
     bool run();
 
 private:
-    template <class F> bool eachLine(F&& f) const {
-        for (size_t i = 0; i < d_.sections_.size(); ++i) {
-            if (i > 0 && !f(d_.sections_[i].header))
-                return false;
-            for (const Line& line : d_.sections_[i].lines)
-                if (!f(line))
-                    return false;
-        }
-        return true;
-    }
     bool chooseUtf8();
-    void convert(const Line& line, bool toUtf8);
+    void convert(const char* p, qsizetype n, bool fromUtf8, bool toUtf8);
     bool flush();
     bool put(const char* bytes, qsizetype size);
     bool endBlock();
-    bool putEmpty(qsizetype count);
-    bool putRun(const Run& run);
-    bool putLine(const Line& line);
+    // Bytes of the file that go out as they are, from where they are.
+    bool putKept(const char* p, qsizetype n);
+    bool putPiece(const Piece& piece);
+    bool putOtherLines(const Piece& piece);
 
     const Document& d_;
-    const Sink& sink_;
+    const Document::Sink& sink_;
     bool utf8_ = false; // what is written
     QString text_;
+    QString scratch_;
     QByteArray converted_;
     QByteArray buffer_;
     qsizetype used_ = 0;
-    // Lines of the file that follow one another there, each ended by CRLF, go out as one block.
     const char* block_ = nullptr;
     qsizetype blockSize_ = 0;
-    QByteArray entry_;
 };
 
-bool Document::write(const Sink& sink) const {
-    return Writer(*this, sink).run();
-}
-
-bool Document::Writer::run() {
+bool Writer::run() {
     utf8_ = chooseUtf8();
-    qsizetype total = d_.raw_.size() + 2 + (qsizetype(1) << 20) * qsizetype(d_.runs_.size());
-    for (const Chunk& chunk : d_.added_)
-        total += chunk.used;
-    buffer_ = QByteArray(std::min<qsizetype>(1 << 18, total + 4096), Qt::Uninitialized);
+    buffer_ = QByteArray(kBufferSize, Qt::Uninitialized);
     if (utf8_ && !put(kByteOrderMark, kByteOrderMarkSize))
         return false;
-    const bool ok = eachLine([&](const Line& line) {
-        return putLine(line) && (line.emptyAfter == 0 || (endBlock() && putEmpty(line.emptyAfter)));
-    });
-    return ok && endBlock() && flush();
+    return d_.eachPiece([&](const Piece& piece) { return putPiece(piece); }) && endBlock() &&
+           flush();
 }
 
 // Code page 932 unless some line would read back otherwise in it; and a code page 932 file must
 // not start with the bytes of a byte-order mark.
-bool Document::Writer::chooseUtf8() {
-    if (!d_.rawFitsCodePage() || !eachLine([&](const Line& line) {
-            return line.run >= 0 ? d_.runFits(d_.runs_[size_t(line.run)])
-                                 : line.chunk < 0 || !line.utf8;
-        }))
+bool Writer::chooseUtf8() {
+    if (!d_.fileFitsCodePage() ||
+        !d_.eachPiece([](const Piece& piece) { return piece.fromFile || !piece.utf8; }))
         return true;
-    const Line* first = nullptr;
-    eachLine([&](const Line& line) {
-        first = &line;
-        return false;
+    bool bom = false;
+    d_.eachPiece([&](const Piece& piece) {
+        const char* p = piece.data;
+        qsizetype n = lineEnd(p, p + piece.size) - p;
+        if (piece.utf8) {
+            convert(p, n, true, false);
+            p = converted_.constData();
+            n = converted_.size();
+        }
+        bom = n >= kByteOrderMarkSize && std::memcmp(p, kByteOrderMark, kByteOrderMarkSize) == 0;
+        return false; // the first line alone
     });
-    if (!first)
-        return false;
-    const char* p = d_.data(*first);
-    qsizetype n = first->length;
-    if (d_.isUtf8(*first)) {
-        convert(*first, false);
-        p = converted_.constData();
-        n = converted_.size();
-    }
-    return n >= 3 && std::memcmp(p, kByteOrderMark, 3) == 0;
+    return bom;
 }
 
 // The bytes of a line in the other encoding; they read back as the same text.
-void Document::Writer::convert(const Line& line, bool toUtf8) {
-    initext::decodeInto(text_, d_.data(line), line.length, d_.isUtf8(line));
+void Writer::convert(const char* p, qsizetype n, bool fromUtf8, bool toUtf8) {
+    initext::decodeInto(text_, p, n, fromUtf8);
     converted_.resize(text_.size() * 3);
-    char* end = initext::encodeExact(text_, converted_.data(), toUtf8, d_.scratch_);
+    char* end = initext::encodeExact(text_, converted_.data(), toUtf8, scratch_);
     converted_.truncate(end ? end - converted_.constData() : 0);
 }
 
-bool Document::Writer::flush() {
+bool Writer::flush() {
     const bool ok = used_ == 0 || sink_(buffer_.constData(), used_);
     used_ = 0;
     return ok;
 }
 
-bool Document::Writer::put(const char* bytes, qsizetype size) {
+bool Writer::put(const char* bytes, qsizetype size) {
+    if (!endBlock())
+        return false;
     if (used_ + size > buffer_.size() && !flush())
         return false;
     if (size > buffer_.size())
@@ -150,65 +132,102 @@ bool Document::Writer::put(const char* bytes, qsizetype size) {
     return true;
 }
 
-bool Document::Writer::endBlock() {
-    const bool ok = blockSize_ == 0 || (flush() && sink_(block_, blockSize_));
+bool Writer::endBlock() {
+    if (blockSize_ == 0)
+        return true;
+    const qsizetype n = blockSize_;
     blockSize_ = 0;
-    return ok;
+    // A short block is copied: the sink is called for large blocks only.
+    if (n <= kBufferSize / 4)
+        return put(block_, n);
+    return flush() && sink_(block_, n);
 }
 
-// Writes count empty lines, from a block of line ends.
-bool Document::Writer::putEmpty(qsizetype count) {
-    static const QByteArray lineEnds = QByteArray("\r\n").repeated(2048);
-    while (count > 0) {
-        const qsizetype n = std::min<qsizetype>(count, lineEnds.size() / 2);
-        if (!put(lineEnds.constData(), 2 * n))
-            return false;
-        count -= n;
+bool Writer::putKept(const char* p, qsizetype n) {
+    if (blockSize_ > 0 && block_ + blockSize_ == p) {
+        blockSize_ += n;
+        return true;
     }
-    return true;
-}
-
-bool Document::Writer::putRun(const Run& run) {
     if (!endBlock())
         return false;
-    for (qsizetype i = 0; i < run.values.size(); ++i) {
-        entry_.resize(0); // keeps its room: clear() would free it
-        if (!d_.encodeRunEntry(run, i, utf8_, entry_) || !put(entry_.constData(), entry_.size()))
-            return false;
-    }
+    block_ = p;
+    blockSize_ = n;
     return true;
 }
 
-bool Document::Writer::putLine(const Line& line) {
-    if (line.run >= 0)
-        return putRun(d_.runs_[size_t(line.run)]);
-    if (line.chunk < 0 && d_.utf8_ == utf8_) {
-        const char* p = d_.raw_.constData() + line.start;
-        const qsizetype end = qsizetype(line.start) + line.length;
-        if (blockSize_ > 0 && block_ + blockSize_ == p) {
-            blockSize_ += line.length;
+bool Writer::putPiece(const Piece& piece) {
+    if (piece.fromFile && piece.utf8 == utf8_) {
+        if (piece.kind == Document::Kind::Other)
+            return putOtherLines(piece);
+        if (piece.crlfAfter)
+            return putKept(piece.data, piece.size + 2);
+        return putKept(piece.data, piece.size) && put("\r\n", 2);
+    }
+    return eachLine(piece, [&](const char* p, qsizetype n) {
+        bool done;
+        if (piece.utf8 == utf8_) {
+            done = put(p, n);
         } else {
-            if (!endBlock())
-                return false;
-            block_ = p;
-            blockSize_ = line.length;
+            convert(p, n, piece.utf8, utf8_);
+            done = put(converted_.constData(), converted_.size());
         }
-        if (end + 1 < d_.raw_.size() && d_.raw_[end] == '\r' && d_.raw_[end + 1] == '\n') {
-            blockSize_ += 2;
-            return true;
+        return done && put("\r\n", 2);
+    });
+}
+
+// Lines of the file that end in CRLF go out as they are; any other line end becomes CRLF.
+bool Writer::putOtherLines(const Piece& piece) {
+    const char* p = piece.data;
+    const char* const end = p + piece.size;
+    while (p < end) {
+        const char* e = p;
+        // As far as the lines end in CRLF.
+        for (;;) {
+            e = lineEnd(e, end);
+            if (endingAt(e, end) != 2)
+                break;
+            e += 2;
         }
-        return endBlock() && put("\r\n", 2);
+        if (e > p && !putKept(p, e - p))
+            return false;
+        if (e == end)
+            break;
+        if (!put("\r\n", 2))
+            return false;
+        p = e + 1; // a lone CR or LF
     }
-    if (!endBlock())
-        return false;
-    bool done;
-    if (d_.isUtf8(line) == utf8_) {
-        done = put(d_.data(line), line.length);
-    } else {
-        convert(line, utf8_);
-        done = put(converted_.constData(), converted_.size());
+    // The file's last line, with no line end.
+    if (piece.size > 0 && end[-1] != '\r' && end[-1] != '\n')
+        return put("\r\n", 2);
+    return true;
+}
+
+} // namespace
+
+bool Document::write(const Sink& sink) const {
+    return Writer(*this, sink).run();
+}
+
+bool Document::fileFitsCodePage() const {
+    if (!utf8_)
+        return true;
+    if (fileFits_ < 0) {
+        QString text;
+        QString scratch;
+        QByteArray bytes;
+        fileFits_ = eachPiece([&](const Piece& piece) {
+            if (!piece.fromFile)
+                return true;
+            return eachLine(piece, [&](const char* p, qsizetype n) {
+                if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; }))
+                    return true;
+                initext::decodeInto(text, p, n, true);
+                bytes.resize(text.size() * 2);
+                return initext::encodeExact(text, bytes.data(), false, scratch) != nullptr;
+            });
+        });
     }
-    return done && put("\r\n", 2);
+    return fileFits_ != 0;
 }
 
 } // namespace ini

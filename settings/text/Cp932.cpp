@@ -3,6 +3,7 @@
 // trail byte as one character, and a byte that reads as nothing as U+DC80..U+DCFF.
 #include "Text.h"
 
+#include <cstring>
 #include <vector>
 
 namespace initext {
@@ -36,13 +37,6 @@ const std::vector<quint16>& cp932Encoder() {
     return table;
 }
 
-// Only the rows of these lead bytes hold codes that read as a character some other code is
-// written for (NEC's row 13 and the two sets of IBM extensions); every single byte and every
-// other double-byte code is written back as itself.
-bool mayHaveTwin(unsigned lead) {
-    return lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA;
-}
-
 } // namespace
 
 qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
@@ -50,8 +44,21 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
     for (qsizetype i = 0; i < n;) {
         const unsigned b = p[i];
         if (b < 0x80) {
-            *o++ = char16_t(b); // the tables read every ASCII byte as itself
-            ++i;
+            // The tables read every ASCII byte as itself: eight at a time while they are ASCII.
+            quint64 word;
+            while (i + 8 <= n &&
+                   (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0)) {
+                unsigned char in[8];
+                char16_t units[8];
+                std::memcpy(in, p + i, 8);
+                for (int k = 0; k < 8; ++k)
+                    units[k] = in[k];
+                std::memcpy(o, units, sizeof units);
+                o += 8;
+                i += 8;
+            }
+            while (i < n && p[i] < 0x80)
+                *o++ = char16_t(p[i++]);
             continue;
         }
         if (isPair(p, i, n)) {
@@ -65,38 +72,34 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
     return o - out;
 }
 
-qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out) {
-    char16_t* o = out;
-    for (qsizetype i = 0; i < n;) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            *o++ = char16_t(b);
-            ++i;
-            continue;
-        }
-        if (i + 1 < n) {
-            const char16_t u = pairOf(b, p[i + 1]);
-            if (u != kNone) {
-                if (mayHaveTwin(b) && cp932Encoder()[u] != ((b << 8) | p[i + 1]))
-                    return -1;
-                *o++ = u;
-                i += 2;
-                continue;
-            }
-        }
-        const char16_t u = cp932::kSingle[b];
-        if (u == kNone)
-            return -1;
-        *o++ = u;
-        ++i;
-    }
-    return o - out;
-}
-
 char* encodeCp932(QStringView text, char* o, bool* escapes) {
     const std::vector<quint16>& table = cp932Encoder();
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        // Every ASCII character is its own byte: eight at a time while they are ASCII.
+        while (end - p >= 8) {
+            quint64 a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + 4, 8);
+            if (((a | b) & 0xFF80FF80FF80FF80ull) != 0)
+                break;
+            char16_t units[8];
+            char out[8];
+            std::memcpy(units, p, sizeof units);
+            for (int k = 0; k < 8; ++k)
+                out[k] = char(units[k]);
+            std::memcpy(o, out, sizeof out);
+            o += 8;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            *o++ = char(u);
+            continue;
+        }
         const quint16 bytes = table[u];
         if (bytes == kNoBytes) {
             if (!isEscape(u))
@@ -111,13 +114,6 @@ char* encodeCp932(QStringView text, char* o, bool* escapes) {
         }
     }
     return o;
-}
-
-QString decodeCodePage932(QByteArrayView bytes) {
-    QString out(bytes.size(), Qt::Uninitialized);
-    out.truncate(decodeCp932(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                             reinterpret_cast<char16_t*>(out.data())));
-    return out;
 }
 
 } // namespace initext

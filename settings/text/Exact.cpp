@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstring>
 
 namespace initext {
 
@@ -21,7 +22,10 @@ bool readsBack(const char* bytes, qsizetype n, bool utf8, QStringView text, QStr
 } // namespace
 
 void decodeInto(QString& out, const char* bytes, qsizetype size, bool utf8) {
-    out.resize(size);
+    if (out.isNull())
+        out = QString(size, Qt::Uninitialized); // room at once, without the room to grow
+    else
+        out.resize(size);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     char16_t* o = reinterpret_cast<char16_t*>(out.data());
     out.truncate(utf8 ? decodeUtf8(p, size, o) : decodeCp932(p, size, o));
@@ -37,11 +41,30 @@ bool readsAs(const char* bytes, qsizetype n, bool utf8, QStringView text, QStrin
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const QChar* t = text.data();
     const QChar* const end = t + text.size();
-    for (qsizetype i = 0; i < n; ++t) {
+    // The ASCII bytes that read as their own units, eight at a time.
+    qsizetype same = 0;
+    while (same + 8 <= n && end - t >= same + 8) {
+        quint64 word;
+        std::memcpy(&word, p + same, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        bool all = true;
+        for (int k = 0; k < 8; ++k)
+            all &= t[same + k].unicode() == p[same + k];
+        if (!all)
+            break;
+        same += 8;
+    }
+    t += same;
+    for (qsizetype i = same; i < n; ++t) {
         if (t == end)
             return false;
         const unsigned b = p[i];
         char16_t u;
+        if (b < 0x80 && t->unicode() == b) {
+            ++i;
+            continue;
+        }
         if (b < 0x80) {
             u = char16_t(b);
             ++i;

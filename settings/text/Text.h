@@ -43,17 +43,10 @@ inline char16_t singleOf(unsigned byte) {
 
 // Writes at most one unit per byte; returns the number written.
 qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out);
-// Decodes bytes that are exactly what encodeCp932 writes for their text: returns the number of
-// units, or -1 (with out undefined) when a byte does not decode or another code reads as the
-// same character. A list entry's value is read with it in one pass; decoding, encoding again
-// and comparing the bytes instead takes a load of five lists of 100,000 entries from 739 M to
-// 1,118 M instructions (bench_settings BM_Store_Load/100000 under callgrind).
-qsizetype decodeCanonicalCp932(const unsigned char* p, qsizetype n, char16_t* out);
 // Writes at most two bytes per unit; returns the end, or nullptr when a character has no bytes
 // in this code page. An undecodable byte's unit is written as that byte; *escapes tells whether
 // there was one (the bytes may then read back otherwise).
 char* encodeCp932(QStringView text, char* o, bool* escapes);
-QString decodeCodePage932(QByteArrayView bytes);
 
 // ---- UTF-8 (Utf8.cpp)
 

@@ -7,16 +7,20 @@
 // section), byte 1 is the value's length in UTF-16 units, the units follow (little-endian, any
 // unit at all), and the rest is the file.
 //
-// With the high bit of byte 0 set, the value split at "|" is written instead as a list, under
-// the list name of a key of the file (what comes before its last ".") or a new one: as one list,
-// and as its entries one by one. Both read alike and write the same bytes, and a list read whole
-// reads as its entries do.
+// With the high bit of byte 0 set, the value split at "|" is written instead as a list's
+// entries, under the list name of a key of the file (what comes before its last ".") or a new
+// one: each entry reads back, alone and with the others in one call, every other key reads as
+// before, the list's last index is found, and all of it holds again once the text is written out
+// and parsed.
+
+#include "DocumentTools.h"
 
 #include <settings/ini/Document.h>
 #include <settings/ini/Syntax.h>
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,7 +53,7 @@ struct Entry {
 
 std::vector<Entry> readAll(const ini::Document& doc) {
     std::vector<Entry> all;
-    for (auto& [section, key] : doc.keys()) {
+    for (auto& [section, key] : initest::keys(doc)) {
         Entry e{section, key, {}};
         if (!doc.find(section, key, &e.value))
             fail("a listed key is not found");
@@ -78,7 +82,7 @@ void checkOthers(const ini::Document& doc, const std::vector<Entry>& before, con
         fail("the key written is not found");
     if (now != value)
         fail("the key written reads otherwise");
-    if (doc.keys().size() != before.size() + (added ? 1 : 0))
+    if (initest::keys(doc).size() != before.size() + (added ? 1 : 0))
         fail("the keys changed in number");
 }
 
@@ -96,34 +100,48 @@ QByteArray written(const ini::Document& doc) {
     return out;
 }
 
-bool sameEntries(const std::vector<Entry>& a, const std::vector<Entry>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].section != b[i].section || a[i].key != b[i].key || a[i].value != b[i].value)
-            return false;
-    return true;
-}
-
-// A list read whole reads as its entries do.
-void checkWholeList(const ini::Document& doc, const QString& section, const QString& listKey,
-                    int n) {
-    QStringList whole;
-    if (!doc.findList(section, listKey, n, &whole))
-        return;
-    if (whole.size() != n)
-        fail("a list read whole has another length");
-    for (int i = 0; i < n; ++i) {
-        QString one;
-        if (!doc.find(section, listKey + u'.' + QString::number(i), &one) || one != whole.at(i))
-            fail("a list read whole reads otherwise than its entries");
+// Every entry of before, except the list's, reads the same in doc, and the list's entries read
+// as written.
+void checkList(const ini::Document& doc, const std::vector<Entry>& before, const QString& section,
+               const QString& listKey, const QStringList& values) {
+    std::vector<QString> written;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        written.push_back(listKey + u'.' + QString::number(i));
+    for (const Entry& e : before) {
+        if (sameName(e.section, section) &&
+            std::any_of(written.begin(), written.end(),
+                        [&](const QString& key) { return sameName(e.key, key); }))
+            continue;
+        QString now;
+        if (!doc.find(e.section, e.key, &now))
+            fail("another key is gone");
+        if (now != e.value)
+            fail("another key reads otherwise");
     }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        QString now;
+        if (!doc.find(section, written[size_t(i)], &now))
+            fail("a list entry written is not found");
+        if (now != values.at(i))
+            fail("a list entry written reads otherwise");
+    }
+    if (doc.lastListIndex(section, listKey) < int(values.size()) - 1)
+        fail("the list's last index is not found");
+    // Read in one call, the entries give what find() gives, and in order.
+    int next = 0;
+    doc.findEach(section, listKey, int(values.size()), [&](int i, QString& value) {
+        if (i != next++)
+            fail("an entry read in one call is missed or out of order");
+        if (value != values.at(i))
+            fail("an entry read in one call reads otherwise");
+    });
+    if (next != int(values.size()))
+        fail("an entry read in one call is missed");
 }
 
 int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
-    ini::Document whole = ini::Document::parse(file);
-    ini::Document single = ini::Document::parse(file);
-    const std::vector<Entry> before = readAll(whole);
+    ini::Document doc = initest::parse(file);
+    const std::vector<Entry> before = readAll(doc);
     QString section = QStringLiteral("Fuzz");
     QString listKey = QStringLiteral("New");
     if (!before.empty() && (pick & 1) == 0) {
@@ -132,27 +150,12 @@ int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
         const qsizetype dot = e.key.lastIndexOf(u'.');
         listKey = dot > 0 ? e.key.left(dot) : e.key;
     }
-    for (int n = 0; n <= 3; ++n)
-        checkWholeList(whole, section, listKey, n);
     const QStringList values = value.split(u'|');
-    if (!whole.setList(section, listKey, values)) {
-        if (whole.changed())
-            fail("a list not taken changed the text");
-        for (qsizetype i = 0; i < values.size(); ++i)
-            whole.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
-    }
     for (qsizetype i = 0; i < values.size(); ++i)
-        single.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
-    if (!sameEntries(readAll(whole), readAll(single)))
-        fail("a list written whole reads otherwise than written one by one");
-    const QByteArray out = written(whole);
-    if (out != written(single))
-        fail("a list written whole is written otherwise than written one by one");
-    checkWholeList(whole, section, listKey, int(values.size()));
-    const ini::Document again = ini::Document::parse(out);
-    if (!sameEntries(readAll(again), readAll(single)))
-        fail("a list written whole reads back otherwise");
-    checkWholeList(again, section, listKey, int(values.size()));
+        doc.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
+    checkList(doc, before, section, listKey, values);
+    const ini::Document again = initest::parse(written(doc));
+    checkList(again, before, section, listKey, values);
     return 0;
 }
 
@@ -187,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data + at), qsizetype(size - at));
     if (pick & 0x80)
         return fuzzList(pick, value, file);
-    ini::Document doc = ini::Document::parse(file);
+    ini::Document doc = initest::parse(file);
     const std::vector<Entry> before = readAll(doc);
 
     QString section = QStringLiteral("Fuzz");
@@ -203,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkOthers(doc, before, section, key, value);
 
     const QByteArray out = written(doc);
-    const ini::Document again = ini::Document::parse(out);
+    const ini::Document again = initest::parse(out);
     checkOthers(again, before, section, key, value);
     return 0;
 }
