@@ -94,6 +94,10 @@ public:
     // it was.
     void saveForSessionEnd();
 
+signals:
+    // The window has accepted its close and goes next (it is still shown).
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -62,6 +62,8 @@ int main(int argc, char* argv[]) {
     }
     if (!Form1->isSecondCopy())
         Form1->show();
+    QObject::connect(Form1.get(), &TForm1::closing, Form1.get(),
+                     [&clipboardKeeper] { clipboardKeeper.windowClosing(); });
 
     // The session's end closes the program as a close does, the copied text kept, but asks
     // nothing: the session manager's save request saves, a signal saves and ends the program.
