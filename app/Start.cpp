@@ -88,6 +88,25 @@ std::optional<std::string> option(const std::vector<std::string>& arguments, con
     return found;
 }
 
+// The line for a start that finds no display: what failed, and which variables to set.
+std::string noDisplayLine(bool nothingSet, const std::vector<std::string>& failures, bool x11,
+                          bool wayland) {
+    std::string line = "mirelo: no display: ";
+    if (nothingSet)
+        line += "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    else
+        for (std::size_t i = 0; i < failures.size(); ++i)
+            line += (i ? "; " : "") + failures[i];
+    line += "; set ";
+    if (x11)
+        line += "DISPLAY (and XAUTHORITY)";
+    if (x11 && wayland)
+        line += " or ";
+    if (wayland)
+        line += "WAYLAND_DISPLAY";
+    return line + " to a display of the desktop session";
+}
+
 } // namespace
 
 Environment processEnvironment() {
@@ -176,6 +195,11 @@ DisplayProbe systemProbe() {
 
 std::string displayProblem(const std::vector<std::string>& arguments,
                            const Environment& environment, const DisplayProbe& probe) {
+    return chooseDisplay(arguments, environment, probe).problem;
+}
+
+DisplayChoice chooseDisplay(const std::vector<std::string>& arguments,
+                            const Environment& environment, const DisplayProbe& probe) {
     // The list Qt tries, in the order it tries it: the command line's, the environment's, or its
     // own default, xcb (where Qt itself picks Wayland, QT_QPA_PLATFORM is already set).
     const std::optional<std::string> fromArguments = option(arguments, "platform");
@@ -185,7 +209,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                                                      : chosen      ? fromEnvironment
                                                                    : std::string("xcb"));
     if (platforms.empty())
-        return std::string();
+        return {};
 
     const std::optional<std::string> displayArgument = option(arguments, "display");
     const std::string display = displayArgument ? *displayArgument : value(environment, "DISPLAY");
@@ -196,7 +220,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     for (const std::string& platform : platforms) {
         switch (kindOf(platform)) {
         case Kind::Other:
-            return std::string();
+            return {};
         case Kind::X11:
             if (triesX11)
                 break;
@@ -206,7 +230,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                 break;
             }
             if (probe.x11(display))
-                return std::string();
+                return {};
             failures.push_back("the X display \"" + display + "\" (" +
                                (displayArgument ? "-display" : "DISPLAY") + ") cannot be opened");
             break;
@@ -215,7 +239,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                 break;
             triesWayland = true;
             if (!value(environment, "WAYLAND_SOCKET").empty()) // a connection handed over
-                return std::string();
+                return {};
             // As the Wayland library finds its display: by name in the runtime folder.
             const std::string name = waylandDisplay.empty() ? "wayland-0" : waylandDisplay;
             const std::string runtime = value(environment, "XDG_RUNTIME_DIR");
@@ -229,10 +253,19 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                                              "\" (WAYLAND_DISPLAY) cannot be opened");
                 break;
             }
-            if (probe.waylandPlugin())
-                return std::string();
-            failures.push_back("Qt's Wayland platform plugin is not installed (qt6-wayland)");
-            break;
+            if (!probe.waylandPlugin()) {
+                failures.push_back("Qt's Wayland platform plugin is not installed (qt6-wayland)");
+                break;
+            }
+            // Qt would print its failure on the X display before it goes on to Wayland: where the
+            // environment's list is the one Qt tries, Qt is asked for that list without X.
+            if (!triesX11 || fromArguments)
+                return {};
+            std::string withoutX11;
+            for (const std::string& each : platforms)
+                if (kindOf(each) != Kind::X11)
+                    withoutX11 += (withoutX11.empty() ? "" : ";") + each;
+            return {std::string(), withoutX11};
         }
         }
     }
@@ -240,20 +273,8 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     // Where the program chooses, setting WAYLAND_DISPLAY brings Wayland in too.
     if (!chosen)
         triesWayland = true;
-    std::string line = "mirelo: no display: ";
-    if (!chosen && display.empty() && waylandDisplay.empty())
-        line += "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    else
-        for (std::size_t i = 0; i < failures.size(); ++i)
-            line += (i ? "; " : "") + failures[i];
-    line += "; set ";
-    if (triesX11)
-        line += "DISPLAY (and XAUTHORITY)";
-    if (triesX11 && triesWayland)
-        line += " or ";
-    if (triesWayland)
-        line += "WAYLAND_DISPLAY";
-    return line + " to a display of the desktop session";
+    const bool nothingSet = !chosen && display.empty() && waylandDisplay.empty();
+    return {noDisplayLine(nothingSet, failures, triesX11, triesWayland), std::nullopt};
 }
 
 } // namespace start
