@@ -16,11 +16,13 @@ void ClipboardKeeper::windowClosing() {
     if (handedOver_ || !keepsTexts() || !handsOverOnlyWhileActive())
         return;
     note();
+    if (!noted_)
+        return;
+    const Outcome outcome = keep();
     // A failed attempt is made again at the end, as where the window's going changes nothing.
-    if (noted_)
-        handedOver_ = keep();
+    handedOver_ = outcome != Outcome::Failed;
     // A clipboard manager's taking the text over is passed on only while the window is there.
-    if (handedOver_)
+    if (outcome == Outcome::Kept)
         awaitManager();
 }
 

@@ -15,7 +15,8 @@
 // On a Wayland desktop the window goes through XWayland, and the compositor passes the X
 // clipboard on to Wayland programs only while an X window is active: the keeper that takes the
 // clipboard once the window is gone would serve X programs alone. There the keeper takes the text
-// over as the window closes, while the window is still there and active.
+// over as the window closes, while the window is still there and active, and offers it to a
+// clipboard manager itself, waiting until the manager has taken it.
 //
 // Usage in main(): construct the keeper before the application object, so that its destructor
 // runs after the application object's; call watch() once the application object exists, and
@@ -48,9 +49,12 @@ private:
     static bool keepsTexts();
     static bool handsOverOnlyWhileActive();
     bool noteOwner(const QString& text);
-    // True when nothing is left to do: the keeper holds the text, or another program the
-    // clipboard.
-    bool keep();
+    enum class Outcome {
+        Kept,   // the keeper holds the text
+        Held,   // another program holds the clipboard: nothing to keep
+        Failed, // tried again at the end, where it was tried at the close
+    };
+    Outcome keep();
     // Waits until a clipboard manager that runs has taken the text from the keeper.
     static void awaitManager();
 

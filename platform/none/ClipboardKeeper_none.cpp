@@ -18,8 +18,8 @@ bool ClipboardKeeper::noteOwner(const QString&) {
 
 void ClipboardKeeper::awaitManager() {}
 
-bool ClipboardKeeper::keep() {
-    return true;
+ClipboardKeeper::Outcome ClipboardKeeper::keep() {
+    return Outcome::Held;
 }
 
 } // namespace platform

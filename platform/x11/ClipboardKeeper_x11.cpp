@@ -70,20 +70,20 @@ void ClipboardKeeper::awaitManager() {
         x11::awaitManager(connection, keeperStartMs);
 }
 
-bool ClipboardKeeper::keep() {
+ClipboardKeeper::Outcome ClipboardKeeper::keep() {
     std::string why;
     switch (x11::keepClipboard(display_, text_, formerOwner_, keeperStartMs, &why)) {
     case x11::Keeping::Kept:
-        return true;
+        return Outcome::Kept;
     case x11::Keeping::Held:
         qCDebug(lcClipboard) << "another program holds the clipboard: the text is not kept";
-        return true;
+        return Outcome::Held;
     case x11::Keeping::Failed:
         qCWarning(lcClipboard).noquote() << "the copied text is not kept on" << display_.c_str()
                                          << "after the program:" << why.c_str();
         break;
     }
-    return false;
+    return Outcome::Failed;
 }
 
 } // namespace platform

@@ -54,7 +54,8 @@ expect_wayland_paste() {
 }
 
 # close_through_window_manager PID: asks KWin to close the window (_NET_CLOSE_WINDOW, as its
-# title bar's button and the task bar do) and waits until the program has ended.
+# title bar's button and the task bar do) and waits until the program has ended; sets closing_ms,
+# the time that took.
 close_through_window_manager() {
     python3 - "$window" <<'PY' || fail "could not ask KWin to close the window"
 import ctypes as C, sys
@@ -78,7 +79,10 @@ substructure = (1 << 19) | (1 << 20)
 x.XSendEvent(d, x.XDefaultRootWindow(d), 0, substructure, C.byref(e))
 x.XCloseDisplay(d)
 PY
+    local asked
+    asked=$(date +%s%N)
     wait_exit "$1" 15
+    closing_ms=$((($(date +%s%N) - asked) / 1000000))
     expect_eq "the program ends normally after the close" 0 "$exit_status"
 }
 
@@ -108,4 +112,19 @@ copy_close_paste "with a clipboard manager"
 expect_eq "with a clipboard manager: the manager holds the clipboard" \
     "$(selection_owner CLIPBOARD_MANAGER)" "$(selection_owner CLIPBOARD)"
 expect_processes "with a clipboard manager: no process of the program is left" "$dir" 0
+rm -rf "$dir" "$e2e_work/runtime"
+
+# Another program copied after the tag: nothing is kept, and the close waits for no manager.
+start_fresh_copy
+wait_for 10 "the window to become active" is_active "$window"
+keys Tab Tab Tab space Tab Tab Tab Tab Tab space
+expect_clipboard "another copy after the tag: the tag is copied" '<font ><b>見本だよ♪</b></font>'
+set_clipboard "another program's text"
+close_through_window_manager "$pid"
+((closing_ms < 1500)) ||
+    fail "another copy after the tag: the close took $closing_ms ms, waiting for nothing"
+e2e_log "ok: another copy after the tag: the close takes $closing_ms ms"
+expect_processes "another copy after the tag: no process of the program is left" "$dir" 0
+expect_clipboard_bytes "another copy after the tag: X programs paste the other text" \
+    "another program's text"
 e2e_log "passed"
