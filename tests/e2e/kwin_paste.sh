@@ -95,6 +95,7 @@ copy_close_paste() {
     expect_clipboard "$what: the tag is copied" "$tag"
     expect_wayland_paste "$what: a Wayland program pastes the tag while the window is open" "$tag"
     close_through_window_manager "$pid"
+    e2e_log "$what: the close took $closing_ms ms"
     wait_for 5 "the window to go" sh -c "! xwininfo -id $window 2>/dev/null | grep -q IsViewable"
     expect_wayland_paste "$what: a Wayland program pastes the tag after the close" "$tag"
     expect_clipboard_bytes "$what: X programs still paste the tag" "$tag"
