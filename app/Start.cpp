@@ -137,6 +137,25 @@ std::optional<std::string> option(const std::vector<std::string>& arguments, con
     return found;
 }
 
+// The line for a start that finds no display: what failed, and which variables to set.
+std::string noDisplayLine(const ProblemTexts& text, bool nothingSet,
+                          const std::vector<std::string>& failures, bool x11, bool wayland) {
+    std::string line = text.start;
+    if (nothingSet)
+        line += text.noneSet;
+    else
+        for (std::size_t i = 0; i < failures.size(); ++i)
+            line += (i ? text.between : "") + failures[i];
+    line += text.setStart;
+    if (x11)
+        line += text.setX11;
+    if (x11 && wayland)
+        line += text.setOr;
+    if (wayland)
+        line += "WAYLAND_DISPLAY";
+    return line + text.setEnd;
+}
+
 } // namespace
 
 Environment processEnvironment() {
@@ -225,6 +244,11 @@ DisplayProbe systemProbe() {
 
 std::string displayProblem(const std::vector<std::string>& arguments,
                            const Environment& environment, const DisplayProbe& probe) {
+    return chooseDisplay(arguments, environment, probe).problem;
+}
+
+DisplayChoice chooseDisplay(const std::vector<std::string>& arguments,
+                            const Environment& environment, const DisplayProbe& probe) {
     // The list Qt tries, in the order it tries it: the command line's, the environment's, or its
     // own default, xcb (where Qt itself picks Wayland, QT_QPA_PLATFORM is already set).
     const std::optional<std::string> fromArguments = option(arguments, "platform");
@@ -234,7 +258,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                                                      : chosen      ? fromEnvironment
                                                                    : std::string("xcb"));
     if (platforms.empty())
-        return std::string();
+        return {};
 
     const ProblemTexts& text = speaksJapanese(environment) ? problemJapanese : problemEnglish;
     const std::optional<std::string> displayArgument = option(arguments, "display");
@@ -246,7 +270,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     for (const std::string& platform : platforms) {
         switch (kindOf(platform)) {
         case Kind::Other:
-            return std::string();
+            return {};
         case Kind::X11:
             if (triesX11)
                 break;
@@ -256,7 +280,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                 break;
             }
             if (probe.x11(display))
-                return std::string();
+                return {};
             failures.push_back(text.xDisplay + display + "\" (" +
                                (displayArgument ? "-display" : "DISPLAY") + text.cannotOpen);
             break;
@@ -265,7 +289,7 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                 break;
             triesWayland = true;
             if (!value(environment, "WAYLAND_SOCKET").empty()) // a connection handed over
-                return std::string();
+                return {};
             // As the Wayland library finds its display: by name in the runtime folder.
             const std::string name = waylandDisplay.empty() ? "wayland-0" : waylandDisplay;
             const std::string runtime = value(environment, "XDG_RUNTIME_DIR");
@@ -279,10 +303,19 @@ std::string displayProblem(const std::vector<std::string>& arguments,
                                              "\" (WAYLAND_DISPLAY" + text.cannotOpen);
                 break;
             }
-            if (probe.waylandPlugin())
-                return std::string();
-            failures.push_back(text.noPlugin);
-            break;
+            if (!probe.waylandPlugin()) {
+                failures.push_back(text.noPlugin);
+                break;
+            }
+            // Qt would print its failure on the X display before it goes on to Wayland: where the
+            // environment's list is the one Qt tries, Qt is asked for that list without X.
+            if (!triesX11 || fromArguments)
+                return {};
+            std::string withoutX11;
+            for (const std::string& each : platforms)
+                if (kindOf(each) != Kind::X11)
+                    withoutX11 += (withoutX11.empty() ? "" : ";") + each;
+            return {std::string(), withoutX11};
         }
         }
     }
@@ -290,20 +323,8 @@ std::string displayProblem(const std::vector<std::string>& arguments,
     // Where the program chooses, setting WAYLAND_DISPLAY brings Wayland in too.
     if (!chosen)
         triesWayland = true;
-    std::string line = text.start;
-    if (!chosen && display.empty() && waylandDisplay.empty())
-        line += text.noneSet;
-    else
-        for (std::size_t i = 0; i < failures.size(); ++i)
-            line += (i ? text.between : "") + failures[i];
-    line += text.setStart;
-    if (triesX11)
-        line += text.setX11;
-    if (triesX11 && triesWayland)
-        line += text.setOr;
-    if (triesWayland)
-        line += "WAYLAND_DISPLAY";
-    return line + text.setEnd;
+    const bool nothingSet = !chosen && display.empty() && waylandDisplay.empty();
+    return {noDisplayLine(text, nothingSet, failures, triesX11, triesWayland), std::nullopt};
 }
 
 } // namespace start

@@ -50,4 +50,16 @@ DisplayProbe systemProbe();
 std::string displayProblem(const std::vector<std::string>& arguments,
                            const Environment& environment, const DisplayProbe& probe);
 
+// What the start settles about the displays: the line displayProblem gives, and the platform list
+// to ask Qt for in place of the one it would try. Where the X display that the list tries first
+// cannot be opened but its Wayland display can, that is the list without its X entries ("wayland"
+// for "xcb;wayland"), so that Qt says nothing about a failed X platform; nothing where Qt's list
+// stands (and always with -platform, which the environment cannot change).
+struct DisplayChoice {
+    std::string problem;
+    std::optional<std::string> platforms;
+};
+DisplayChoice chooseDisplay(const std::vector<std::string>& arguments,
+                            const Environment& environment, const DisplayProbe& probe);
+
 } // namespace start

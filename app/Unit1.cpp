@@ -255,6 +255,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Given up: nothing of the failed save is finished at a later start.
     if (!saved)
         runHandler(this, [this] { IniStore1->AbandonFailedSave(); });
+    emit closing();
     event->accept();
 }
 

@@ -97,6 +97,10 @@ public:
     // it was.
     void saveForSessionEnd();
 
+signals:
+    // The window has accepted its close and goes next (it is still shown).
+    void closing();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // The window has one size: a request to maximise it, from a title bar that offers it all the

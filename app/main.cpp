@@ -29,12 +29,14 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platforms));
     // Without a display Qt would abort the program, naming its plugins rather than the display.
     if (platform::checksDisplays()) {
-        if (const std::string problem = start::displayProblem(
-                std::vector<std::string>(argv, argv + argc), environment, start::systemProbe());
-            !problem.empty()) {
-            std::fprintf(stderr, "%s\n", problem.c_str());
+        const start::DisplayChoice choice = start::chooseDisplay(
+            std::vector<std::string>(argv, argv + argc), environment, start::systemProbe());
+        if (!choice.problem.empty()) {
+            std::fprintf(stderr, "%s\n", choice.problem.c_str());
             return 1;
         }
+        if (choice.platforms)
+            qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*choice.platforms));
     }
     // The desktop entry's name: Wayland's app id, so the desktop pairs the window with its entry.
     QGuiApplication::setDesktopFileName(QStringLiteral(MIRELO_APP_ID));
@@ -62,6 +64,8 @@ int main(int argc, char* argv[]) {
     }
     if (!Form1->isSecondCopy())
         Form1->show();
+    QObject::connect(Form1.get(), &TForm1::closing, Form1.get(),
+                     [&clipboardKeeper] { clipboardKeeper.windowClosing(); });
 
     // The session's end closes the program as a close does, the copied text kept, but asks
     // nothing: the session manager's save request saves, a signal saves and ends the program.

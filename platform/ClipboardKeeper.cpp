@@ -12,7 +12,23 @@ void ClipboardKeeper::watch() {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [this] { note(); });
 }
 
+void ClipboardKeeper::windowClosing() {
+    if (handedOver_ || !keepsTexts() || !handsOverOnlyWhileActive())
+        return;
+    note();
+    if (!noted_)
+        return;
+    const Outcome outcome = keep();
+    // A failed attempt is made again at the end, as where the window's going changes nothing.
+    handedOver_ = outcome != Outcome::Failed;
+    // A clipboard manager's taking the text over is passed on only while the window is there.
+    if (outcome == Outcome::Kept)
+        awaitManager();
+}
+
 void ClipboardKeeper::note() {
+    if (handedOver_)
+        return;
     const QClipboard* board = QGuiApplication::clipboard();
     if (!board->ownsClipboard())
         return;
@@ -26,8 +42,8 @@ void ClipboardKeeper::note() {
 ClipboardKeeper::~ClipboardKeeper() {
     // Only once the application object is gone: Qt has offered the text to a clipboard manager
     // by then, and its connection to the display has closed.
-    if (noted_ && !QCoreApplication::instance())
-        keepAfterExit();
+    if (noted_ && !handedOver_ && !QCoreApplication::instance())
+        keep();
 }
 
 } // namespace platform

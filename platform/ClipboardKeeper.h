@@ -12,8 +12,15 @@
 // shows no window, reads no settings, holds no single-instance marker and starts nothing.
 // Built without X11, nothing is kept; another system may keep the text its own way.
 //
+// On a Wayland desktop the window goes through XWayland, and the compositor passes the X
+// clipboard on to Wayland programs only while an X window is active: the keeper that takes the
+// clipboard once the window is gone would serve X programs alone. There the keeper takes the text
+// over as the window closes, while the window is still there and active, and offers it to a
+// clipboard manager itself, waiting until the manager has taken it.
+//
 // Usage in main(): construct the keeper before the application object, so that its destructor
-// runs after the application object's; call watch() once the application object exists.
+// runs after the application object's; call watch() once the application object exists, and
+// windowClosing() when the window has accepted its close.
 
 #include <QString>
 #include <cstdint>
@@ -32,15 +39,27 @@ public:
     // Where texts are kept, notes at the end of the event loop whether the clipboard still holds
     // a text of this program's. Elsewhere it does nothing.
     void watch();
+    // The window will go: where the desktop hands a copied text on only while a window of this
+    // program is active, the keeper takes the text over now; elsewhere it waits for the end.
+    void windowClosing();
 
 private:
     void note();
     // The variant's side.
     static bool keepsTexts();
+    static bool handsOverOnlyWhileActive();
     bool noteOwner(const QString& text);
-    void keepAfterExit();
+    enum class Outcome {
+        Kept,   // the keeper holds the text
+        Held,   // another program holds the clipboard: nothing to keep
+        Failed, // tried again at the end, where it was tried at the close
+    };
+    Outcome keep();
+    // Waits until a clipboard manager that runs has taken the text from the keeper.
+    static void awaitManager();
 
     bool noted_ = false;
+    bool handedOver_ = false;  // the keeper took the text over at the close
     std::string text_;         // UTF-8
     std::string display_;      // where the window was (the X server, on X11)
     uint32_t formerOwner_ = 0; // the system's id of what held the clipboard for this program

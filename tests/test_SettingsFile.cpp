@@ -478,7 +478,8 @@ private slots:
 
     // After a failed save the user is asked whether to close without saving: No (the
     // default) keeps the window, and the next close saves the whole file; Yes ends the program
-    // and leaves the file as it was.
+    // and leaves the file as it was. The window tells of its close only when it goes, while it
+    // is still shown (what is on the clipboard may be handed over then).
     void failedCloseAsksBeforeClosing_data() {
         QTest::addColumn<bool>("closeWithoutSaving");
         QTest::newRow("No: the window stays") << false;
@@ -487,6 +488,9 @@ private slots:
     void failedCloseAsksBeforeClosing() {
         QFETCH(bool, closeWithoutSaving);
         startWithAHundredAddresses();
+        form->show();
+        QList<bool> shownAtClosing;
+        connect(form, &TForm1::closing, form, [&] { shownAtClosing << form->isVisible(); });
         const QString message = path_ + QStringLiteral(" に書き込めません");
         QString thrown;
         bool closed = !closeWithoutSaving;
@@ -508,12 +512,15 @@ private slots:
         QCOMPARE(questions, QStringList{QStringLiteral("設定を保存せずに終了しますか？")});
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"Mirelo.ini"});
+        QCOMPARE(shownAtClosing, closeWithoutSaving ? QList<bool>{true} : QList<bool>{});
+        QCOMPARE(form->isVisible(), !closeWithoutSaving);
         if (closeWithoutSaving)
             return;
         // The next attempt saves the whole file, and asks nothing.
         QVERIFY(form->close());
         QVERIFY(contents().contains("Url.Count=100\r\n"));
         QCOMPARE(questions.size(), 1);
+        QCOMPARE(shownAtClosing, QList<bool>{true});
     }
 
     // The session's end saves as a close does, but never shows a box or waits for an answer:

@@ -47,6 +47,8 @@ private slots:
     void preferredPlatforms();
     void displayProblem_data();
     void displayProblem();
+    void platformsAsked_data();
+    void platformsAsked();
     void waylandProbe_data();
     void waylandProbe();
     void x11ProbeWithoutServer();
@@ -286,6 +288,81 @@ void TestStart::displayProblem() {
     QCOMPARE(QString::fromStdString(start::displayProblem(args, environmentOf(environment), probe)),
              line);
     QCOMPARE(tried, probed);
+}
+
+void TestStart::platformsAsked_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("x11Opens");
+    QTest::addColumn<bool>("waylandOpens");
+    QTest::addColumn<bool>("waylandPlugin");
+    QTest::addColumn<QString>("platforms"); // "-": Qt's list stands
+    QTest::addColumn<bool>("problem");
+
+    const QStringList program{"mirelo"};
+    const QStringList waylandDesktop{"DISPLAY=:0", "WAYLAND_DISPLAY=wayland-1",
+                                     "XDG_RUNTIME_DIR=/run/user/1000"};
+    const QStringList throughX = QStringList{"QT_QPA_PLATFORM=xcb;wayland"} + waylandDesktop;
+    QTest::newRow("X fails, Wayland serves: Wayland alone")
+        << program << throughX << false << true << true << "wayland" << false;
+    QTest::newRow("X opens: the list stands")
+        << program << throughX << true << true << true << "-" << false;
+    QTest::newRow("X and Wayland fail: the line, not a list")
+        << program << throughX << false << false << true << "-" << true;
+    QTest::newRow("Wayland without Qt's plugin: the line, not a list")
+        << program << throughX << false << true << false << "-" << true;
+    QTest::newRow("Wayland first: the list stands")
+        << program << QStringList{"QT_QPA_PLATFORM=wayland;xcb"} + waylandDesktop << false << true
+        << true << "-" << false;
+    QTest::newRow("DISPLAY not set before Wayland: Wayland alone")
+        << program
+        << QStringList{"QT_QPA_PLATFORM=xcb;wayland", "WAYLAND_DISPLAY=wayland-1",
+                       "XDG_RUNTIME_DIR=/run/user/1000"}
+        << true << true << true << "wayland" << false;
+    QTest::newRow("every Wayland entry kept, in its order")
+        << program
+        << QStringList{"QT_QPA_PLATFORM=xcb;wayland-egl;xcb:nograb;wayland"} + waylandDesktop
+        << false << true << true << "wayland-egl;wayland" << false;
+    QTest::newRow("what follows Wayland stays after it")
+        << program << QStringList{"QT_QPA_PLATFORM=xcb;wayland;offscreen"} + waylandDesktop << false
+        << true << true << "wayland;offscreen" << false;
+    QTest::newRow("-platform, which the environment cannot change, stands")
+        << QStringList{"mirelo", "-platform", "xcb;wayland"} << waylandDesktop << false << true
+        << true << "-" << false;
+    QTest::newRow("a handed-over Wayland connection: the list stands")
+        << program << QStringList{"QT_QPA_PLATFORM=xcb;wayland", "DISPLAY=:0", "WAYLAND_SOCKET=5"}
+        << false << false << false << "-" << false;
+    QTest::newRow("a platform without display after X: the list stands")
+        << program << QStringList{"QT_QPA_PLATFORM=xcb;offscreen;wayland"} + waylandDesktop << false
+        << true << true << "-" << false;
+    QTest::newRow("Qt's own default, xcb, has no Wayland to fall back on")
+        << program << waylandDesktop << false << true << true << "-" << true;
+}
+
+void TestStart::platformsAsked() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(bool, x11Opens);
+    QFETCH(bool, waylandOpens);
+    QFETCH(bool, waylandPlugin);
+    QFETCH(QString, platforms);
+    QFETCH(bool, problem);
+
+    start::DisplayProbe probe;
+    probe.x11 = [&](const std::string&) { return x11Opens; };
+    probe.wayland = [&](const std::string&) { return waylandOpens; };
+    probe.waylandPlugin = [&] { return waylandPlugin; };
+    std::vector<std::string> args;
+    for (const QString& argument : arguments)
+        args.push_back(argument.toStdString());
+
+    const start::DisplayChoice choice =
+        start::chooseDisplay(args, environmentOf(environment), probe);
+    QCOMPARE(choice.platforms ? QString::fromStdString(*choice.platforms) : QStringLiteral("-"),
+             platforms);
+    QCOMPARE(!choice.problem.empty(), problem);
+    // The line is the one displayProblem gives.
+    QCOMPARE(choice.problem, start::displayProblem(args, environmentOf(environment), probe));
 }
 
 void TestStart::waylandProbe_data() {

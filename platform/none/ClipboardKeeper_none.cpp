@@ -8,10 +8,18 @@ bool ClipboardKeeper::keepsTexts() {
     return false;
 }
 
+bool ClipboardKeeper::handsOverOnlyWhileActive() {
+    return false;
+}
+
 bool ClipboardKeeper::noteOwner(const QString&) {
     return false;
 }
 
-void ClipboardKeeper::keepAfterExit() {}
+void ClipboardKeeper::awaitManager() {}
+
+ClipboardKeeper::Outcome ClipboardKeeper::keep() {
+    return Outcome::Held;
+}
 
 } // namespace platform

@@ -26,6 +26,13 @@ bool ClipboardKeeper::keepsTexts() {
     return QGuiApplication::platformName() == QLatin1StringView("xcb");
 }
 
+// On a Wayland desktop, where the window's X server is XWayland: the session says so, and its
+// programs are given the compositor's display.
+bool ClipboardKeeper::handsOverOnlyWhileActive() {
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 bool ClipboardKeeper::noteOwner(const QString& text) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -57,19 +64,26 @@ bool ClipboardKeeper::noteOwner(const QString& text) {
     return true;
 }
 
-void ClipboardKeeper::keepAfterExit() {
+void ClipboardKeeper::awaitManager() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr)
+        x11::awaitManager(connection, keeperStartMs);
+}
+
+ClipboardKeeper::Outcome ClipboardKeeper::keep() {
     std::string why;
     switch (x11::keepClipboard(display_, text_, formerOwner_, keeperStartMs, &why)) {
     case x11::Keeping::Kept:
-        break;
+        return Outcome::Kept;
     case x11::Keeping::Held:
         qCDebug(lcClipboard) << "another program holds the clipboard: the text is not kept";
-        break;
+        return Outcome::Held;
     case x11::Keeping::Failed:
         qCWarning(lcClipboard).noquote() << "the copied text is not kept on" << display_.c_str()
                                          << "after the program:" << why.c_str();
         break;
     }
+    return Outcome::Failed;
 }
 
 } // namespace platform

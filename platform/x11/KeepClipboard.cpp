@@ -5,6 +5,9 @@
 #include "Detached.h"
 #include "SelectionServer.h"
 
+#include <chrono>
+#include <thread>
+
 // Last: Xlib's macros (None, Bool, Status) reach nothing but the one call below.
 #include <X11/Xlib.h>
 
@@ -20,6 +23,17 @@ uint32_t ownClipboardOwner(xcb_connection_t* connection) {
 bool tooLargeForManager(xcb_connection_t* connection, size_t bytes) {
     return bytes > maxPropertyBytes(connection) &&
            selectionOwner(connection, "CLIPBOARD_MANAGER") != XCB_WINDOW_NONE;
+}
+
+void awaitManager(xcb_connection_t* connection, int waitMs) {
+    if (selectionOwner(connection, "CLIPBOARD_MANAGER") == XCB_WINDOW_NONE)
+        return;
+    const xcb_atom_t clipboard = internAtom(connection, "CLIPBOARD");
+    const xcb_window_t keeper = selectionOwner(connection, clipboard);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (keeper != XCB_WINDOW_NONE && selectionOwner(connection, clipboard) == keeper &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 std::string displayName(_XDisplay* display) {

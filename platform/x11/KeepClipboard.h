@@ -19,6 +19,10 @@ uint32_t ownClipboardOwner(xcb_connection_t* connection);
 // Whether a clipboard manager runs that cannot be handed a text of this many bytes in one request.
 bool tooLargeForManager(xcb_connection_t* connection, size_t bytes);
 
+// Where a clipboard manager runs (one owns CLIPBOARD_MANAGER), waits until it has taken the
+// clipboard from the keeper that holds it now, for at most waitMs.
+void awaitManager(xcb_connection_t* connection, int waitMs);
+
 // The name of the X server an Xlib display is connected to, even where DISPLAY did not name it.
 std::string displayName(_XDisplay* display);
 
