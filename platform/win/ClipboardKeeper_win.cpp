@@ -13,6 +13,14 @@ bool ClipboardKeeper::noteOwner(const QString&) {
     return false;
 }
 
-void ClipboardKeeper::keepAfterExit() {}
+bool ClipboardKeeper::handsOverOnlyWhileActive() {
+    return false;
+}
+
+void ClipboardKeeper::awaitManager() {}
+
+ClipboardKeeper::Outcome ClipboardKeeper::keep() {
+    return Outcome::Held;
+}
 
 } // namespace platform
