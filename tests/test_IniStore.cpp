@@ -149,6 +149,16 @@ bool onSystemCalls(std::initializer_list<long> calls, int error) {
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Skips the test where a child could not become an ordinary user (inChild's -1), or the system
+// took no system-call filter (the children's 9, from onSystemCalls).
+#define SKIP_UNLESS_THE_CHILD_RAN(code)                                                            \
+    do {                                                                                           \
+        if ((code) == -1)                                                                          \
+            QSKIP("cannot run a child as the user nobody");                                        \
+        if ((code) == 9)                                                                           \
+            QSKIP("the system takes no system-call filter");                                       \
+    } while (false)
+
 // The user's state folder for the settings' recovery copies, given to the user nobody when the
 // test runs as root, so that the children below can use it.
 void useStateFolder(const QTemporaryDir& dir) {
@@ -1442,10 +1452,7 @@ private slots:
             }
             return 0;
         });
-        if (code == -1)
-            QSKIP("cannot run a child as the user nobody");
-        if (code == 9)
-            QSKIP("the system takes no system-call filter");
+        SKIP_UNLESS_THE_CHILD_RAN(code);
         QCOMPARE(code, 0);
         QCOMPARE(recoveryFiles(*stateDir_), QStringList());
     }
@@ -1489,10 +1496,7 @@ private slots:
             store.WriteString("S", "K", "new");
             return 10; // not killed
         });
-        if (killed == -1)
-            QSKIP("cannot run a child as the user nobody");
-        if (killed == 9)
-            QSKIP("the system takes no system-call filter");
+        SKIP_UNLESS_THE_CHILD_RAN(killed);
         QCOMPARE(killed, 200 + SIGSYS);
         const QByteArray left = fixtures::readFile(path);
         if (torn)
@@ -1675,10 +1679,7 @@ private slots:
             }
             return 10;
         });
-        if (failed == -1)
-            QSKIP("cannot run a child as the user nobody");
-        if (failed == 9)
-            QSKIP("the system takes no system-call filter");
+        SKIP_UNLESS_THE_CHILD_RAN(failed);
         QCOMPARE(failed, error ? 11 : 200 + SIGSYS);
         QCOMPARE(recoveryFiles(*stateDir_).size(), copyLeft || abandoned ? 1 : 0);
         if (abandoned) {
@@ -1791,10 +1792,7 @@ private slots:
             }
             return 10;
         });
-        if (code == -1)
-            QSKIP("cannot run a child as the user nobody");
-        if (code == 9)
-            QSKIP("the system takes no system-call filter");
+        SKIP_UNLESS_THE_CHILD_RAN(code);
         QCOMPARE(code, 0);
         QCOMPARE(fixtures::readFile(path), old);
         QCOMPARE(entriesOf(folder), QStringList{"Mirelo.ini"});
