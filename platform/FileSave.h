@@ -93,6 +93,9 @@ public:
     void close();
 
 private:
+    // What the open file is: the variant's own look at its handle.
+    FileInfo openInfo() const;
+
     static constexpr qintptr kNone = -1;
     QString path_;
     qintptr handle_ = kNone; // the system's handle of the open file

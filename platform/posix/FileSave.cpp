@@ -163,32 +163,7 @@ ReadFile::ReadFile(const QString& path, Links links) : path_(path) {
     handle_ = fd;
 }
 
-ReadFile::~ReadFile() {
-    close();
-}
-
-ReadFile::ReadFile(ReadFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, kNone)),
-      reason_(std::move(other.reason_)), missing_(other.missing_) {}
-
-ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        path_ = std::move(other.path_);
-        handle_ = std::exchange(other.handle_, kNone);
-        reason_ = std::move(other.reason_);
-        missing_ = other.missing_;
-    }
-    return *this;
-}
-
-FileInfo ReadFile::info() const {
-    if (!isOpen()) {
-        FileInfo info;
-        info.kind = missing_ ? FileKind::Missing : FileKind::Unavailable;
-        info.reason = reason_;
-        return info;
-    }
+FileInfo ReadFile::openInfo() const {
     struct stat st;
     if (::fstat(int(handle_), &st) != 0)
         return failedInfo(native(path_), errno);

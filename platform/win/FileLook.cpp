@@ -210,35 +210,7 @@ ReadFile::ReadFile(const QString& path, Links links) : path_(path) {
     handle_ = reinterpret_cast<qintptr>(handle);
 }
 
-ReadFile::~ReadFile() {
-    close();
-}
-
-ReadFile::ReadFile(ReadFile&& other) noexcept
-    : path_(std::move(other.path_)), handle_(other.handle_), reason_(std::move(other.reason_)),
-      missing_(other.missing_) {
-    other.handle_ = kNone;
-}
-
-ReadFile& ReadFile::operator=(ReadFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        reason_ = std::move(other.reason_);
-        missing_ = other.missing_;
-        other.handle_ = kNone;
-    }
-    return *this;
-}
-
-FileInfo ReadFile::info() const {
-    if (!isOpen()) {
-        FileInfo info;
-        info.kind = missing_ ? FileKind::Missing : FileKind::Unavailable;
-        info.reason = reason_;
-        return info;
-    }
+FileInfo ReadFile::openInfo() const {
     return infoOfHandle(reinterpret_cast<HANDLE>(handle_), path_);
 }
 
