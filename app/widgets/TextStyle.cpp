@@ -116,10 +116,14 @@ QPalette lightPalette() {
 }
 
 void applyStyle(QWidget* w, const TextStyle& s) {
-    w->setFont(fontFor(s));
+    applyStyle(w, fontFor(s), s.color);
+}
+
+void applyStyle(QWidget* w, const QFont& font, const QColor& color) {
+    w->setFont(font);
     QPalette p = w->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, s.color);
+        p.setColor(role, color);
     w->setPalette(p);
 }
 

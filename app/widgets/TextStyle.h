@@ -17,6 +17,11 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+
+    bool operator==(const TextStyle& o) const {
+        return color == o.color && pixelSize == o.pixelSize && bold == o.bold &&
+               italic == o.italic && underline == o.underline && strikeOut == o.strikeOut;
+    }
 };
 
 namespace style {
@@ -43,4 +48,6 @@ QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
 void applyStyle(QWidget* w, const TextStyle& s);
+// The same with the style's font already made: controls of one look share one font.
+void applyStyle(QWidget* w, const QFont& font, const QColor& color);
 void setBackground(QWidget* w, const QColor& c);
