@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -214,14 +215,30 @@ void TForm1::applyLooks() {
         return fonts.back().second;
     };
     fonts.reserve(std::size(looks));
+    std::vector<std::pair<QWidget*, const Look*>> styled;
+    styled.reserve(std::size(looks));
     for (const Look& look : looks) {
         auto* w = findChild<QWidget*>(QLatin1StringView(look.name));
         if (!w)
             throw std::logic_error(std::string("no control ") + look.name);
-        applyStyle(w, fontOf(look.text), look.text.color);
+        setTextColor(w, look.text.color);
         if (look.background.isValid())
             setBackground(w, look.background);
+        styled.emplace_back(w, &look);
     }
+    // Fonts from the innermost controls outwards: a container's new font then finds its styled
+    // controls already in their own and lays none of them out again.
+    const auto depth = [](const QWidget* w) {
+        int n = 0;
+        while ((w = w->parentWidget()))
+            ++n;
+        return n;
+    };
+    std::stable_sort(styled.begin(), styled.end(), [&depth](const auto& a, const auto& b) {
+        return depth(a.first) > depth(b.first);
+    });
+    for (const auto& [w, look] : styled)
+        w->setFont(fontOf(look->text));
 }
 
 void TForm1::buildComponents() {

@@ -116,11 +116,11 @@ QPalette lightPalette() {
 }
 
 void applyStyle(QWidget* w, const TextStyle& s) {
-    applyStyle(w, fontFor(s), s.color);
+    w->setFont(fontFor(s));
+    setTextColor(w, s.color);
 }
 
-void applyStyle(QWidget* w, const QFont& font, const QColor& color) {
-    w->setFont(font);
+void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(role, color);

@@ -48,6 +48,6 @@ QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
 void applyStyle(QWidget* w, const TextStyle& s);
-// The same with the style's font already made: controls of one look share one font.
-void applyStyle(QWidget* w, const QFont& font, const QColor& color);
+// The colour half of applyStyle.
+void setTextColor(QWidget* w, const QColor& c);
 void setBackground(QWidget* w, const QColor& c);
