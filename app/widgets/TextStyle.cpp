@@ -115,11 +115,6 @@ QPalette lightPalette() {
     return p;
 }
 
-void applyStyle(QWidget* w, const TextStyle& s) {
-    w->setFont(fontFor(s));
-    setTextColor(w, s.color);
-}
-
 void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})

@@ -47,7 +47,6 @@ QFont windowFont();
 QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
-void applyStyle(QWidget* w, const TextStyle& s);
-// The colour half of applyStyle.
+// A control's text colour, for every kind of control.
 void setTextColor(QWidget* w, const QColor& c);
 void setBackground(QWidget* w, const QColor& c);
