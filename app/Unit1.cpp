@@ -28,9 +28,13 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -57,9 +61,6 @@ TForm1::TForm1(QWidget* parent)
     Label7->setText(about::copyrightFirst);
     Label8->setText(about::copyrightSecond);
     Image1->setPixmap(programPicture());
-    // Labels size themselves to their text in their own font.
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9})
-        label->adjustSize();
     // In a face wider or taller than the designed one, captions and the list's rows still fit.
     fitCaptions(this);
     fitMakersPanel();
@@ -203,14 +204,41 @@ void TForm1::applyLooks() {
         {"Label9", style::withBold(style::withPixels(blue, 15))},
     };
 
+    // One font per distinct letter form (colours aside), made once and shared by its controls.
+    std::vector<std::pair<TextStyle, QFont>> fonts;
+    const auto fontOf = [&fonts](TextStyle text) -> const QFont& {
+        text.color = Qt::black;
+        for (const auto& [style, font] : fonts)
+            if (style == text)
+                return font;
+        fonts.emplace_back(text, fontFor(text));
+        return fonts.back().second;
+    };
+    fonts.reserve(std::size(looks));
+    std::vector<std::pair<QWidget*, const Look*>> styled;
+    styled.reserve(std::size(looks));
     for (const Look& look : looks) {
         auto* w = findChild<QWidget*>(QLatin1StringView(look.name));
         if (!w)
             throw std::logic_error(std::string("no control ") + look.name);
-        applyStyle(w, look.text);
+        setTextColor(w, look.text.color);
         if (look.background.isValid())
             setBackground(w, look.background);
+        styled.emplace_back(w, &look);
     }
+    // Fonts from the innermost controls outwards: a container's new font then finds its styled
+    // controls already in their own and lays none of them out again.
+    const auto depth = [](const QWidget* w) {
+        int n = 0;
+        while ((w = w->parentWidget()))
+            ++n;
+        return n;
+    };
+    std::stable_sort(styled.begin(), styled.end(), [&depth](const auto& a, const auto& b) {
+        return depth(a.first) > depth(b.first);
+    });
+    for (const auto& [w, look] : styled)
+        w->setFont(fontOf(look->text));
 }
 
 void TForm1::buildComponents() {

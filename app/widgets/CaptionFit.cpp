@@ -12,6 +12,7 @@
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <algorithm>
+#include <deque>
 
 namespace {
 // Narrower than this a caption no longer reads well.
@@ -53,17 +54,45 @@ int roomBeside(const QWidget* w) {
     }
     return room;
 }
+// A text's width and ink in one font, measured once: several controls share a caption and its
+// font ("DELETE", "クリップボードへ"), and a control is measured again after a change of font.
+class TextMeasures {
+public:
+    struct Measure {
+        int advance;
+        QRect ink;
+    };
+    const Measure& of(const QFont& font, const QString& text) {
+        for (const Entry& entry : entries_)
+            if (entry.text == text && entry.font == font)
+                return entry.measure;
+        const QFontMetrics metrics(font);
+        entries_.push_back(
+            {font, text, {metrics.horizontalAdvance(text), metrics.tightBoundingRect(text)}});
+        return entries_.back().measure;
+    }
+
+private:
+    struct Entry {
+        QFont font;
+        QString text;
+        Measure measure;
+    };
+    std::deque<Entry> entries_;
+};
+
 // Whether a label's or group box's letters reach down to a control under them, as a face with
 // taller letters than the designed one makes them.
-bool reachesControlBelow(const QWidget* w, const QString& text) {
-    const QFontMetrics metrics(w->font());
+bool reachesControlBelow(const QWidget* w, const QString& text, TextMeasures& measures) {
     const auto* box = qobject_cast<const QGroupBox*>(w);
     if (!box && !qobject_cast<const QLabel*>(w))
         return false;
-    const int top = box ? -WindowStyle::inkBelowLineTop(metrics, text) : 0;
-    const QRect ink = metrics.tightBoundingRect(text);
-    QRect letters(0, top + metrics.ascent() + ink.top(), metrics.horizontalAdvance(text),
-                  ink.height());
+    const QFontMetrics metrics(w->font());
+    const TextMeasures::Measure& measure = measures.of(w->font(), text);
+    const QRect& ink = measure.ink;
+    // As WindowStyle::inkBelowLineTop sets a group box's caption.
+    const int top = box && !text.isEmpty() ? -(metrics.ascent() + ink.top()) : 0;
+    QRect letters(0, top + metrics.ascent() + ink.top(), measure.advance, ink.height());
     letters.translate(box ? WindowStyle::captionIndent : 0, 0);
     // Under a group box's caption lie its own controls; under a label, its neighbours.
     const QWidget* container = box ? w : w->parentWidget();
@@ -79,6 +108,48 @@ bool reachesControlBelow(const QWidget* w, const QString& text) {
             return true;
     }
     return false;
+}
+
+// The widest stretch from 100 down to narrowestStretch + 1 at which text fits room in font, the
+// narrowest of them where none does. A width shrinks with the stretch, so the search starts at
+// the stretch the full width asks for: each stretch is a font of its own to load.
+int fittingStretch(QFont font, const QString& text, int room, TextMeasures& measures) {
+    const auto fits = [&](int stretch) {
+        font.setStretch(stretch);
+        return measures.of(font, text).advance <= room;
+    };
+    constexpr int narrowest = narrowestStretch + 1;
+    if (fits(100))
+        return 100;
+    font.setStretch(100);
+    const int full = std::max(1, measures.of(font, text).advance);
+    int stretch = std::clamp(100 * room / full, narrowest, 99);
+    if (fits(stretch)) {
+        while (stretch < 99 && fits(stretch + 1))
+            ++stretch;
+        return stretch;
+    }
+    while (stretch > narrowest)
+        if (fits(--stretch))
+            return stretch;
+    return narrowest;
+}
+
+void fitLabelToLetters(QLabel* label, TextMeasures& measures) {
+    const QString text = label->text();
+    if (text.isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
+        return;
+    label->setContentsMargins(0, 0, 0, 0);
+    label->adjustSize();
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect ink = measures.of(label->font(), text).ink;
+    // Letters that rise above the line start a pixel or two lower; the label reaches down to the
+    // lowest of them.
+    const int above = std::max(0, -(metrics.ascent() + ink.top()));
+    const int below = metrics.ascent() + ink.bottom() + 1;
+    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    label->setContentsMargins(0, above, 0, 0);
+    label->resize(label->width(), above + std::max(label->height(), below));
 }
 } // namespace
 
@@ -103,20 +174,8 @@ int captionRoom(const QWidget* w) {
 }
 
 void fitLabelToLetters(QLabel* label) {
-    const QString text = label->text();
-    if (text.isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
-        return;
-    label->setContentsMargins(0, 0, 0, 0);
-    label->adjustSize();
-    const QFontMetrics metrics = label->fontMetrics();
-    const QRect ink = metrics.tightBoundingRect(text);
-    // Letters that rise above the line start a pixel or two lower; the label reaches down to the
-    // lowest of them.
-    const int above = std::max(0, -(metrics.ascent() + ink.top()));
-    const int below = metrics.ascent() + ink.bottom() + 1;
-    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
-    label->setContentsMargins(0, above, 0, 0);
-    label->resize(label->width(), above + std::max(label->height(), below));
+    TextMeasures measures;
+    fitLabelToLetters(label, measures);
 }
 
 void fitCaptions(QWidget* root) {
@@ -125,29 +184,28 @@ void fitCaptions(QWidget* root) {
     for (QWidget* w : controls)
         if (w->layout())
             w->layout()->activate();
+    TextMeasures measures;
     for (QWidget* w : controls) {
         const QString text = captionOf(w);
-        const int room = captionRoom(w);
+        if (text.isEmpty())
+            continue;
         if (const auto* label = qobject_cast<const QLabel*>(w); label && label->wordWrap())
             continue;
-        const QFontMetrics metrics(w->font());
-        const bool wide = room >= 0 && metrics.horizontalAdvance(text) > room;
-        if (text.isEmpty() || (!wide && !reachesControlBelow(w, text)))
+        const int room = captionRoom(w);
+        const bool wide = room >= 0 && measures.of(w->font(), text).advance > room;
+        if (!wide && !reachesControlBelow(w, text, measures))
             continue;
         QFont font = w->font();
         font.setPixelSize(font.pixelSize() - 1);
-        for (int stretch = 100; wide && stretch > narrowestStretch; --stretch) {
-            font.setStretch(stretch);
-            if (QFontMetrics(font).horizontalAdvance(text) <= room)
-                break;
-        }
+        if (wide)
+            font.setStretch(fittingStretch(font, text, room, measures));
         w->setFont(font);
         // Letters whose descenders still reach the control under them: one pixel more.
-        if (reachesControlBelow(w, text)) {
+        if (reachesControlBelow(w, text, measures)) {
             font.setPixelSize(font.pixelSize() - 1);
             w->setFont(font);
         }
     }
     for (QLabel* label : root->findChildren<QLabel*>())
-        fitLabelToLetters(label);
+        fitLabelToLetters(label, measures);
 }

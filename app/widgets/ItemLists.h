@@ -8,7 +8,8 @@ class QComboBox;
 class TListBox;
 
 // Gives a history box's list one row height for all its entries: the list then never measures
-// every row, however long it is.
+// every row, however long it is; and lays it out in batches, so it opens before the last row has
+// its place.
 void useUniformRows(QComboBox* box);
 
 // A box's inline completion goes through every entry again whenever its list changes, looking

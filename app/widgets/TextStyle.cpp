@@ -115,11 +115,10 @@ QPalette lightPalette() {
     return p;
 }
 
-void applyStyle(QWidget* w, const TextStyle& s) {
-    w->setFont(fontFor(s));
+void setTextColor(QWidget* w, const QColor& color) {
     QPalette p = w->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(role, s.color);
+        p.setColor(role, color);
     w->setPalette(p);
 }
 

@@ -17,6 +17,11 @@ struct TextStyle {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+
+    bool operator==(const TextStyle& o) const {
+        return color == o.color && pixelSize == o.pixelSize && bold == o.bold &&
+               italic == o.italic && underline == o.underline && strikeOut == o.strikeOut;
+    }
 };
 
 namespace style {
@@ -42,5 +47,6 @@ QFont windowFont();
 QPalette lightPalette();
 // Every attribute is set explicitly so that nothing is inherited from a styled container.
 QFont fontFor(const TextStyle& s);
-void applyStyle(QWidget* w, const TextStyle& s);
+// A control's text colour, for every kind of control.
+void setTextColor(QWidget* w, const QColor& c);
 void setBackground(QWidget* w, const QColor& c);
