@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -716,7 +717,8 @@ void TestUnit1::lightColoursWhateverTheDesktop() {
     QApplication::setPalette(desktop);
     form = new TForm1;
     // The light colours are Qt's own standard ones for the style the window was designed in.
-    QCOMPARE(lightPalette(), QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette());
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QCOMPARE(lightPalette(), fusion->standardPalette());
     QStringList faults;
     const auto all = form->findChildren<QWidget*>();
     for (const QWidget* w : all) {
