@@ -29,8 +29,14 @@ while [ -e "/tmp/.X11-unix/X${closed#:}" ]; do closed=":$((${closed#:} + 1))"; d
 
 dir=$(new_program_dir app)
 runtime=$(new_runtime_dir runtime)
+# Under the sanitizers, leaks are not looked for in this run: Mesa's EGL, which Qt's Wayland
+# platform loads, leaves an allocation of its LLVM pipeline behind once it is unloaded at exit,
+# where no suppression can name it. An unset ASAN_OPTIONS stays unset.
+sanitizer_options=()
+[ -z "${ASAN_OPTIONS:-}" ] || sanitizer_options=(ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0")
 (cd "$e2e_work" && exec env -u QT_QPA_PLATFORM DISPLAY="$closed" XDG_SESSION_TYPE=wayland \
-    WAYLAND_DISPLAY="$weston_runtime/mirelo-e2e" XDG_RUNTIME_DIR="$runtime" "$dir/mirelo") \
+    WAYLAND_DISPLAY="$weston_runtime/mirelo-e2e" XDG_RUNTIME_DIR="$runtime" \
+    "${sanitizer_options[@]}" "$dir/mirelo") \
     >"$e2e_work/out.log" 2>"$e2e_work/errors.log" &
 pid=$!
 e2e_pids+=("$pid")
