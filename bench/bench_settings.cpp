@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -23,8 +24,6 @@
 #include <minIni.h>
 #include <sys/time.h>
 #include <unistd.h>
-#define XXH_INLINE_ALL
-#include <xxhash.h>
 
 namespace {
 
@@ -159,8 +158,8 @@ void BM_Store_ContentCheck(benchmark::State& state) {
 }
 
 // The digest alone, of bytes in memory fed in the blocks digestOf reads (256 KB): a line, a
-// file of 1 MB, and the 31 MB five-list file of 100,000 entries each. Beside it, what the
-// candidates a library offers cost on the same bytes.
+// file of 1 MB, and the 31 MB five-list file of 100,000 entries each. Beside it, what
+// QCryptographicHash's fast algorithms cost on the same bytes.
 QByteArray digestSample(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
@@ -187,23 +186,11 @@ void BM_Digest(benchmark::State& state) {
 void BM_Digest_QCryptographicHash(benchmark::State& state) {
     const QByteArray bytes = digestSample(qsizetype(state.range(0)));
     const auto algorithm = QCryptographicHash::Algorithm(state.range(1));
-    state.SetLabel(algorithm == QCryptographicHash::Sha1 ? "Sha1" : "Blake2b_256");
+    state.SetLabel(QMetaEnum::fromType<QCryptographicHash::Algorithm>().valueToKey(algorithm));
     for (auto _ : state) {
         QCryptographicHash hash(algorithm);
         feedInBlocks(bytes, [&](const char* p, qsizetype n) { hash.addData({p, n}); });
         benchmark::DoNotOptimize(hash.result());
-    }
-    state.SetBytesProcessed(state.iterations() * bytes.size());
-}
-
-void BM_Digest_Xxh3(benchmark::State& state) {
-    const QByteArray bytes = digestSample(qsizetype(state.range(0)));
-    for (auto _ : state) {
-        XXH3_state_t hash;
-        XXH3_64bits_reset(&hash);
-        feedInBlocks(bytes,
-                     [&](const char* p, qsizetype n) { XXH3_64bits_update(&hash, p, size_t(n)); });
-        benchmark::DoNotOptimize(XXH3_64bits_digest(&hash));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -476,9 +463,9 @@ BENCHMARK(BM_Store_ContentCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_Digest)->Arg(1 << 10)->Arg(1 << 20)->Arg(31 << 20)->UseRealTime();
 BENCHMARK(BM_Digest_QCryptographicHash)
     ->ArgsProduct({{1 << 10, 1 << 20, 31 << 20},
-                   {QCryptographicHash::Sha1, QCryptographicHash::Blake2b_256}})
+                   {QCryptographicHash::Md4, QCryptographicHash::Md5, QCryptographicHash::Sha1,
+                    QCryptographicHash::Blake2b_256}})
     ->UseRealTime();
-BENCHMARK(BM_Digest_Xxh3)->Arg(1 << 10)->Arg(1 << 20)->Arg(31 << 20)->UseRealTime();
 BENCHMARK(BM_Store_LoadOddFile)
     ->DenseRange(0, 4)
     ->Iterations(3)
