@@ -11,9 +11,11 @@
 #include <settings/file/Digest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -154,6 +156,44 @@ void BM_Store_ContentCheck(benchmark::State& state) {
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+// The digest alone, of bytes in memory fed in the blocks digestOf reads (256 KB): a line, a
+// file of 1 MB, and the 31 MB five-list file of 100,000 entries each. Beside it, what
+// QCryptographicHash's fast algorithms cost on the same bytes.
+QByteArray digestSample(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + 7) % 251);
+    return bytes;
+}
+
+template <typename Feed> void feedInBlocks(const QByteArray& bytes, Feed feed) {
+    constexpr qsizetype kBlock = qsizetype(1) << 18;
+    for (qsizetype at = 0; at < bytes.size(); at += kBlock)
+        feed(bytes.constData() + at, std::min(kBlock, bytes.size() - at));
+}
+
+void BM_Digest(benchmark::State& state) {
+    const QByteArray bytes = digestSample(qsizetype(state.range(0)));
+    for (auto _ : state) {
+        inifile::DigestBuilder digest;
+        feedInBlocks(bytes, [&](const char* p, qsizetype n) { digest.add(p, n); });
+        benchmark::DoNotOptimize(digest.value());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
+void BM_Digest_QCryptographicHash(benchmark::State& state) {
+    const QByteArray bytes = digestSample(qsizetype(state.range(0)));
+    const auto algorithm = QCryptographicHash::Algorithm(state.range(1));
+    state.SetLabel(QMetaEnum::fromType<QCryptographicHash::Algorithm>().valueToKey(algorithm));
+    for (auto _ : state) {
+        QCryptographicHash hash(algorithm);
+        feedInBlocks(bytes, [&](const char* p, qsizetype n) { hash.addData({p, n}); });
+        benchmark::DoNotOptimize(hash.result());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
 // Odd files against the five-list file of 100,000 entries each: what a load costs per MB of the
@@ -437,6 +477,12 @@ BENCHMARK(BM_Store_Load)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Store_ContentCheck)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Digest)->Arg(1 << 10)->Arg(1 << 20)->Arg(31 << 20)->UseRealTime();
+BENCHMARK(BM_Digest_QCryptographicHash)
+    ->ArgsProduct({{1 << 10, 1 << 20, 31 << 20},
+                   {QCryptographicHash::Md4, QCryptographicHash::Md5, QCryptographicHash::Sha1,
+                    QCryptographicHash::Blake2b_256}})
+    ->UseRealTime();
 BENCHMARK(BM_Store_LoadOddFile)
     ->DenseRange(0, 7)
     ->Iterations(3)

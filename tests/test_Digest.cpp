@@ -31,7 +31,7 @@ class TestDigest : public QObject {
 private slots:
     void sameBytesSameDigestWhateverTheCut_data() {
         QTest::addColumn<qsizetype>("size");
-        for (const qsizetype size : {0, 1, 31, 32, 33, 1000, 100000})
+        for (const qsizetype size : {0, 1, 31, 32, 33, 240, 241, 1000, 1024, 1025, 100000})
             QTest::addRow("%lld bytes", qlonglong(size)) << size;
     }
     void sameBytesSameDigestWhateverTheCut() {
@@ -39,7 +39,7 @@ private slots:
         const QByteArray text = sampleText(size);
         const Digest whole = digestInPieces(text, std::max<qsizetype>(size, 1));
         QCOMPARE(whole.size, size);
-        for (const qsizetype piece : {1, 3, 8, 31, 32, 33, 4096})
+        for (const qsizetype piece : {1, 3, 8, 31, 32, 33, 64, 256, 1023, 4096})
             QVERIFY2(digestInPieces(text, piece) == whole, qPrintable(QString::number(piece)));
     }
 
@@ -65,6 +65,25 @@ private slots:
         QFETCH(QByteArray, a);
         QFETCH(QByteArray, b);
         QVERIFY(digestInPieces(a, 7) != digestInPieces(b, 7));
+    }
+
+    // Recovery copies name their file and record its texts by digest, and a copy left by one
+    // build is read by the next one, on any system: the values may never change.
+    void sameDigestInEveryBuild_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<quint64>("hash");
+        QTest::newRow("empty") << QByteArray() << quint64(0x2d06800538d394c2ull);
+        QTest::newRow("one byte") << QByteArray("a") << quint64(0xe6c632b61e964e1full);
+        QTest::newRow("a line") << QByteArray("[Note]\r\nWho=aaaa\r\n")
+                                << quint64(0x023ccf9177d3ee4eull);
+        QTest::newRow("100000 bytes") << sampleText(100000) << quint64(0xd61c58ce093c4ea0ull);
+    }
+    void sameDigestInEveryBuild() {
+        QFETCH(QByteArray, text);
+        QFETCH(quint64, hash);
+        const Digest d = digestInPieces(text, 4096);
+        QCOMPARE(d.size, text.size());
+        QCOMPARE(d.hash, hash);
     }
 
     void textFormReadsBack() {

@@ -1,56 +1,44 @@
 // SPDX-License-Identifier: MIT
 #include "Digest.h"
 
-#include <algorithm>
-#include <cstring>
+#include <new>
+#include <type_traits>
+
+// XXH3, a hash made for checking content: on the 31 MB file of five 100,000-entry lists, fed in
+// the blocks digestOf reads, it takes 2.2 ms (14 GB/s; bench_settings BM_Digest), where the
+// fastest of QCryptographicHash's takes 28 ms (Md4; Blake2b-256 40 ms, Sha1 48 ms). Compiled in
+// from the header, not linked: the same code, and the same values, on every system.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace inifile {
 
+namespace {
+
+// The state lives in DigestBuilder's bytes; XXH3's state is a plain C struct, whole when its
+// bytes are copied.
+XXH3_state_t* stateIn(unsigned char* bytes) {
+    return std::launder(reinterpret_cast<XXH3_state_t*>(bytes));
+}
+const XXH3_state_t* stateIn(const unsigned char* bytes) {
+    return std::launder(reinterpret_cast<const XXH3_state_t*>(bytes));
+}
+
+} // namespace
+
+DigestBuilder::DigestBuilder() {
+    static_assert(sizeof(XXH3_state_t) == kStateSize && alignof(XXH3_state_t) <= 64);
+    static_assert(std::is_trivially_copyable_v<XXH3_state_t>);
+    XXH3_64bits_reset(new (state_) XXH3_state_t);
+}
+
 void DigestBuilder::add(const char* p, qsizetype n) {
-    constexpr qsizetype kBlock = sizeof pending_;
     size_ += n;
-    // Blocks are whole whatever the cut: a piece's head first completes the block the last
-    // piece began.
-    if (filled_ > 0) {
-        const qsizetype take = std::min<qsizetype>(n, kBlock - filled_);
-        std::memcpy(pending_ + filled_, p, size_t(take));
-        filled_ += int(take);
-        p += take;
-        n -= take;
-        if (filled_ < kBlock)
-            return;
-        mix(pending_);
-        filled_ = 0;
-    }
-    for (; n >= kBlock; p += kBlock, n -= kBlock)
-        mix(p);
-    std::memcpy(pending_, p, size_t(n));
-    filled_ = int(n);
+    XXH3_64bits_update(stateIn(state_), p, size_t(n));
 }
 
 Digest DigestBuilder::value() const {
-    DigestBuilder last = *this;
-    std::memset(last.pending_ + filled_, 0, sizeof pending_ - size_t(filled_));
-    last.mix(last.pending_);
-    quint64 h = quint64(size_);
-    for (quint64 lane : last.lanes_) {
-        h = (h ^ lane) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 32;
-    }
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return Digest{size_, h};
-}
-
-void DigestBuilder::mix(const char* block) {
-    for (int i = 0; i < kLanes; ++i) {
-        quint64 word;
-        std::memcpy(&word, block + 8 * i, 8);
-        quint64& h = lanes_[i];
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    }
+    return Digest{size_, XXH3_64bits_digest(stateIn(state_))};
 }
 
 QByteArray Digest::toText() const {

@@ -22,19 +22,17 @@ struct Digest {
 };
 
 // Fed piece by piece, in pieces of any size: the same bytes give the same digest however they
-// were cut.
+// were cut. The hash is XXH3's 64 bits; its state is held here as plain bytes, so that only
+// Digest.cpp sees xxhash's header.
 class DigestBuilder {
 public:
+    DigestBuilder();
     void add(const char* p, qsizetype n);
     Digest value() const;
 
 private:
-    static constexpr int kLanes = 4; // words mixed side by side: the processor works on all four
-    void mix(const char* block);     // kLanes words
-    quint64 lanes_[kLanes] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                              0x082EFA98EC4E6C89ull};
-    char pending_[8 * kLanes] = {}; // the head of a block that the next piece completes
-    int filled_ = 0;
+    static constexpr size_t kStateSize = 576; // sizeof (XXH3_state_t), checked where it is used
+    alignas(64) unsigned char state_[kStateSize];
     qint64 size_ = 0;
 };
 
