@@ -717,8 +717,13 @@ void TestUnit1::lightColoursWhateverTheDesktop() {
     QApplication::setPalette(desktop);
     form = new TForm1;
     // The light colours are Qt's own standard ones for the style the window was designed in.
+    // Colour by colour, in every group: which roles a palette marks as set differs by Qt version.
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QCOMPARE(lightPalette(), fusion->standardPalette());
+    const QPalette light = lightPalette(), standard = fusion->standardPalette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            QCOMPARE(light.color(group, QPalette::ColorRole(role)),
+                     standard.color(group, QPalette::ColorRole(role)));
     QStringList faults;
     const auto all = form->findChildren<QWidget*>();
     for (const QWidget* w : all) {

@@ -112,6 +112,11 @@ QPalette lightPalette() {
     p.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
     p.setBrush(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
     p.setBrush(QPalette::PlaceholderText, placeholder);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    // Qt 6.6 gives Fusion an accent colour: its highlight.
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setBrush(group, QPalette::Accent, p.brush(group, QPalette::Highlight));
+#endif
     return p;
 }
 

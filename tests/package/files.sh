@@ -95,9 +95,13 @@ if out=$(desktop-file-validate "$entry" 2>&1) && [ -z "$out" ]; then
 else
     fail "desktop-file-validate: $out"
 fi
-# The one warning taken: the id is not reverse-DNS, since the project holds no domain to reverse.
+# The warnings taken say only that the project holds no domain: the ids are not reverse-DNS
+# (AppStream 1.0, Debian 13, says so of the developer's too), and, without a web page of its own,
+# there is no home page to name.
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1)
-refused=$(grep -E '^[EW]: ' <<<"$out" | grep -v '^W: [^ ]* cid-desktopapp-is-not-rdns ')
+accepted='cid-desktopapp-is-not-rdns|developer-id-invalid'
+[ -n "$(field Homepage)" ] || accepted+='|url-homepage-missing'
+refused=$(grep -E '^[EW]: ' <<<"$out" | grep -vE "^W: [^ ]* ($accepted)( |$)")
 if [ -z "$refused" ] && grep -qE '^(✔|✘) Validation' <<<"$out"; then
     printf 'ok: appstreamcli validate --no-net\n%s\n' "$out"
 else
