@@ -61,8 +61,14 @@ def main():
     # The window on Windows' own display, in Windows' own look.
     binary(os.path.join(a.qt_plugins, "platforms", "qwindows.dll"),
            os.path.join("platforms", "qwindows.dll"))
-    binary(os.path.join(a.qt_plugins, "styles", "qwindowsvistastyle.dll"),
-           os.path.join("styles", "qwindowsvistastyle.dll"))
+    # Windows' own look for Qt's dialogs: qwindowsvistastyle up to Qt 6.6, qmodernwindowsstyle
+    # from Qt 6.7 on; whichever this Qt built.
+    styles = [name for name in ("qwindowsvistastyle.dll", "qmodernwindowsstyle.dll")
+              if os.path.isfile(os.path.join(a.qt_plugins, "styles", name))]
+    if not styles:
+        sys.exit("stage.py: no Windows style plugin in " + os.path.join(a.qt_plugins, "styles"))
+    for name in styles:
+        binary(os.path.join(a.qt_plugins, "styles", name), os.path.join("styles", name))
     for dll in a.runtime:
         binary(dll, os.path.basename(dll))
     # Qt's own dialog texts in Japanese, where the program looks for them: Qt's translations folder,
