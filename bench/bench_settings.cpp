@@ -150,7 +150,7 @@ void BM_Store_ContentCheck(benchmark::State& state) {
     }
     for (auto _ : state) {
         platform::ReadFile file(path);
-        const std::optional<inifile::Digest> digest = inifile::digestOf(file);
+        std::optional<inifile::Digest> digest = inifile::digestOf(file);
         if (!digest)
             state.SkipWithError("the file could not be read");
         benchmark::DoNotOptimize(digest);
@@ -179,7 +179,8 @@ void BM_Digest(benchmark::State& state) {
     for (auto _ : state) {
         inifile::DigestBuilder digest;
         feedInBlocks(bytes, [&](const char* p, qsizetype n) { digest.add(p, n); });
-        benchmark::DoNotOptimize(digest.value());
+        inifile::Digest value = digest.value();
+        benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -191,7 +192,8 @@ void BM_Digest_QCryptographicHash(benchmark::State& state) {
     for (auto _ : state) {
         QCryptographicHash hash(algorithm);
         feedInBlocks(bytes, [&](const char* p, qsizetype n) { hash.addData({p, n}); });
-        benchmark::DoNotOptimize(hash.result());
+        QByteArray result = hash.result();
+        benchmark::DoNotOptimize(result);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
