@@ -235,6 +235,7 @@ private slots:
     void unshownCharacters();
     void windowTextsHaveAFont();
     void fonts();
+    void pageShownFirstHasItsLooks();
     void lightColoursWhateverTheDesktop_data();
     void lightColoursWhateverTheDesktop();
     void focusOrder_data();
@@ -683,13 +684,36 @@ void TestUnit1::fonts() {
     QVERIFY(form->CheckBox3->font().underline());
     QVERIFY(form->CheckBox4->font().strikeOut());
     QVERIFY(form->Button3->font().bold());
-    QCOMPARE(form->Button12->font().pixelSize(), 13);
     QCOMPARE(form->Edit1->palette().color(QPalette::Base), QColor(0, 255, 255));
+    // The other pages have theirs once the window's first frame is out, though none was opened.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE(form->Button12->font().pixelSize(), 13);
+    QVERIFY(!form->TabSheet4->isVisible());
     QCOMPARE(form->Edit12->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(form->CheckBox5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QCOMPARE(form->Label9->font().pixelSize(), 15);
     QVERIFY(form->Label9->font().bold());
     QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+// A page shown before the window's first frame is painted has its fonts, colours and fitted
+// captions as it is shown, as if it had been built with the window.
+void TestUnit1::pageShownFirstHasItsLooks() {
+    form->PageControl1->setCurrentWidget(form->TabSheet5);
+    form->show();
+    QCOMPARE(form->Label9->font().pixelSize(), 15);
+    QVERIFY(form->Label9->font().bold());
+    QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(form->GroupBox8->font().pixelSize(), 15);
+    const QFont shown = form->SpeedButton1->font();
+    // The same window built and shown on its first page, the settings page opened after.
+    delete form;
+    form = new TForm1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
+    QCOMPARE(form->SpeedButton1->font(), shown);
 }
 
 void TestUnit1::lightColoursWhateverTheDesktop_data() {
