@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -149,6 +150,24 @@ QList<QWidget*> controlsOf(QWidget* page) {
             controls.append(w);
     }
     return controls;
+}
+
+// Opens every page in turn and hands each shown control with a caption to visit, with the
+// caption's rectangle, the page and the page's controls. False when a page would not open.
+bool forEachCaption(TForm1* form, const std::function<void(const QWidget*, const QRect&, QWidget*,
+                                                           const QList<QWidget*>&)>& visit) {
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        if (!user::openPage(form->PageControl1, page))
+            return false;
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (w->isVisible() && !caption.isEmpty())
+                visit(w, caption, page, controls);
+        }
+    }
+    return true;
 }
 
 // A control's name in a report; the radio group's items go by their text.
@@ -482,36 +501,29 @@ void TestUnit1::captionsShowWhole() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QStringList faults;
-    for (int i = 0; i < form->PageControl1->count(); ++i) {
-        QWidget* page = form->PageControl1->widget(i);
-        QVERIFY(user::openPage(form->PageControl1, page));
-        const QList<QWidget*> controls = controlsOf(page);
-        for (const QWidget* w : controls) {
-            const QRect caption = captionRect(w);
-            if (!w->isVisible() || caption.isEmpty())
+    QVERIFY(forEachCaption(form, [&faults](const QWidget* w, const QRect& caption, QWidget* page,
+                                           const QList<QWidget*>& controls) {
+        const QString name = nameOf(w);
+        if (!w->rect().contains(caption))
+            faults << name + QStringLiteral(": caption ") + textOf(caption) +
+                          QStringLiteral(" outside the control ") + textOf(w->rect());
+        const QRect inContainer = caption.translated(w->pos());
+        const QRect inner = innerArea(w->parentWidget());
+        if (!inner.contains(inContainer))
+            faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
+                          QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
+                          QLatin1Char(' ') + textOf(inner);
+        const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
+        for (const QWidget* other : controls) {
+            if (other == w || !other->isVisible() || other->isAncestorOf(w))
                 continue;
-            const QString name = nameOf(w);
-            if (!w->rect().contains(caption))
-                faults << name + QStringLiteral(": caption ") + textOf(caption) +
-                              QStringLiteral(" outside the control ") + textOf(w->rect());
-            const QRect inContainer = caption.translated(w->pos());
-            const QRect inner = innerArea(w->parentWidget());
-            if (!inner.contains(inContainer))
-                faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
-                              QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
-                              QLatin1Char(' ') + textOf(inner);
-            const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
-            for (const QWidget* other : controls) {
-                if (other == w || !other->isVisible() || other->isAncestorOf(w))
-                    continue;
-                const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
-                if (area.intersects(onPage))
-                    faults << name + QStringLiteral(": caption ") + textOf(onPage) +
-                                  QStringLiteral(" covered by ") + nameOf(other) +
-                                  QLatin1Char(' ') + textOf(area);
-            }
+            const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
+            if (area.intersects(onPage))
+                faults << name + QStringLiteral(": caption ") + textOf(onPage) +
+                              QStringLiteral(" covered by ") + nameOf(other) + QLatin1Char(' ') +
+                              textOf(area);
         }
-    }
+    }));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 }
 
@@ -530,59 +542,52 @@ void TestUnit1::captionsHaveRoom() {
     const auto fault = [&faults](const QWidget* w, const QString& what) {
         faults << nameOf(w) + QStringLiteral(": ") + what;
     };
-    for (int i = 0; i < form->PageControl1->count(); ++i) {
-        QWidget* page = form->PageControl1->widget(i);
-        QVERIFY(user::openPage(form->PageControl1, page));
-        const QList<QWidget*> controls = controlsOf(page);
-        for (const QWidget* w : controls) {
-            const QRect caption = captionRect(w);
-            if (!w->isVisible() || caption.isEmpty())
-                continue;
-            QString text;
-            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-                text = b->text();
-            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
-                text = g->title();
-            else if (const auto* l = qobject_cast<const QLabel*>(w))
-                text = l->text();
-            const QFontMetrics metrics = w->fontMetrics();
-            for (const QChar c : std::as_const(text))
-                if (!metrics.inFont(c))
-                    fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
-                                 QFontInfo(w->font()).family());
-            const QRect inked = caption;
-            // The room the caption may take, in the control's own coordinates.
-            QRect room = w->rect();
-            if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
-                const int edge = WindowStyle::buttonEdge + 1;
-                room.adjust(edge, 0, -edge, 0);
-            } else if (qobject_cast<const QAbstractButton*>(w)) {
-                room.adjust(0, 0, -1, 0);
-            } else if (qobject_cast<const QGroupBox*>(w)) {
-                room.adjust(0, 0, -3, 0);
-            }
-            // A label's height is its own: Qt sizes it to its text.
-            const bool label = qobject_cast<const QLabel*>(w);
-            if (caption.left() < room.left() || caption.right() > room.right() ||
-                (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
-                fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
-                             .arg(caption.width())
-                             .arg(textOf(w->rect()))
-                             .arg(room.left())
-                             .arg(room.right())
-                             .arg(textOf(inked)));
-            const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
-            for (const QWidget* other : controls) {
-                if (other == w || !other->isVisible() || other->isAncestorOf(w))
-                    continue;
-                const QRect cover = coverOf(other);
-                const QRect area = cover.translated(other->mapTo(page, QPoint()));
-                if (area.intersects(onPage))
-                    fault(w, QStringLiteral("caption %1 crowds %2 %3")
-                                 .arg(textOf(onPage), nameOf(other), textOf(area)));
-            }
+    QVERIFY(forEachCaption(form, [&fault](const QWidget* w, const QRect& caption, QWidget* page,
+                                          const QList<QWidget*>& controls) {
+        QString text;
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+            text = g->title();
+        else if (const auto* l = qobject_cast<const QLabel*>(w))
+            text = l->text();
+        const QFontMetrics metrics = w->fontMetrics();
+        for (const QChar c : std::as_const(text))
+            if (!metrics.inFont(c))
+                fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
+                             QFontInfo(w->font()).family());
+        const QRect inked = caption;
+        // The room the caption may take, in the control's own coordinates.
+        QRect room = w->rect();
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
+            const int edge = WindowStyle::buttonEdge + 1;
+            room.adjust(edge, 0, -edge, 0);
+        } else if (qobject_cast<const QAbstractButton*>(w)) {
+            room.adjust(0, 0, -1, 0);
+        } else if (qobject_cast<const QGroupBox*>(w)) {
+            room.adjust(0, 0, -3, 0);
         }
-    }
+        // A label's height is its own: Qt sizes it to its text.
+        const bool label = qobject_cast<const QLabel*>(w);
+        if (caption.left() < room.left() || caption.right() > room.right() ||
+            (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
+            fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
+                         .arg(caption.width())
+                         .arg(textOf(w->rect()))
+                         .arg(room.left())
+                         .arg(room.right())
+                         .arg(textOf(inked)));
+        const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
+        for (const QWidget* other : controls) {
+            if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                continue;
+            const QRect cover = coverOf(other);
+            const QRect area = cover.translated(other->mapTo(page, QPoint()));
+            if (area.intersects(onPage))
+                fault(w, QStringLiteral("caption %1 crowds %2 %3")
+                             .arg(textOf(onPage), nameOf(other), textOf(area)));
+        }
+    }));
     // A caption that fits as designed keeps its font: in IPA P Gothic, the radio group's rows do.
     if (QFontInfo(form->font()).family() == QLatin1String("IPAPGothic"))
         for (int i = 0; i < form->RadioGroup1->count(); ++i) {
