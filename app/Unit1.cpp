@@ -70,7 +70,6 @@ TForm1::TForm1(QWidget* parent)
     }
     // A history box's list has one row height, and offers no entry when it opens.
     for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
-        useHistoryModel(box);
         useUniformRows(box);
         keepListUnpicked(box);
     }
