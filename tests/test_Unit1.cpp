@@ -255,6 +255,7 @@ private slots:
     void windowTextsHaveAFont();
     void fonts();
     void pageShownFirstHasItsLooks();
+    void closedHistoryListFinishesItsLayout();
     void lightColoursWhateverTheDesktop_data();
     void lightColoursWhateverTheDesktop();
     void focusOrder_data();
@@ -719,6 +720,33 @@ void TestUnit1::pageShownFirstHasItsLooks() {
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
     QCOMPARE(form->SpeedButton1->font(), shown);
+}
+
+// A long history list that was opened has all its rows in place a few idle turns after it
+// closes, not a hundred rows more per turn.
+void TestUnit1::closedHistoryListFinishesItsLayout() {
+    QStringList entries;
+    for (int i = 0; i < 5000; ++i)
+        entries << QStringLiteral("entry %1").arg(i);
+    setItems(form->ComboBox3, entries);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QAbstractItemView* list = form->ComboBox3->view();
+    const QModelIndex last = list->model()->index(int(entries.size()) - 1, 0);
+    form->ComboBox3->showPopup();
+    QVERIFY(!list->visualRect(last).isValid()); // laid out in batches: the first ones only
+    form->ComboBox3->hidePopup();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(list->visualRect(last).isValid());
+    // Given a new list and opened again, it shows the top of it at once and the rest in batches.
+    entries.prepend(QStringLiteral("new entry"));
+    setItems(form->ComboBox3, entries);
+    form->ComboBox3->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).isValid());
+    QVERIFY(!list->visualRect(list->model()->index(int(entries.size()) - 1, 0)).isValid());
+    form->ComboBox3->hidePopup();
 }
 
 void TestUnit1::lightColoursWhateverTheDesktop_data() {
