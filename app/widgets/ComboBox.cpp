@@ -22,8 +22,11 @@ void TComboBox::showPopup() {
 }
 
 void TComboBox::hidePopup() {
+    // Qt closes the list whenever the box is hidden too, open or not: only a list that was open
+    // has a layout under way.
+    auto* list = qobject_cast<QListView*>(view());
+    const bool open = list && list->isVisible();
     QComboBox::hidePopup();
-    if (auto* list = qobject_cast<QListView*>(view());
-        list && list->layoutMode() == QListView::Batched)
+    if (open && list->layoutMode() == QListView::Batched)
         list->setBatchSize(std::max(openingBatch, count()));
 }
