@@ -2,7 +2,7 @@
 // The window's looks: each control's font and colours, and its captions fitted to the face in
 // use. A page gets them before it is first shown: the first page with the window, the others
 // after the window's first frame, or earlier when one is shown first. Built with the window, the
-// four later pages' made the start 1.21 times the bare window's instead of 1.12 (bench_window).
+// four later pages' made the start 1.24 times the bare window's instead of 1.16 (bench_window).
 
 #include "Unit1.h"
 
