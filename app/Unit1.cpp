@@ -5,7 +5,6 @@
 #include "Dialogs.h"
 #include "ProgramPicture.h"
 #include <app/widgets/Accessible.h>
-#include <app/widgets/CaptionFit.h>
 #include <app/widgets/DropDownList.h>
 #include <app/widgets/FontCheck.h>
 #include <app/widgets/ItemLists.h>
@@ -28,13 +27,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <algorithm>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
-#include <string>
-#include <utility>
-#include <vector>
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -55,15 +49,14 @@ TForm1::TForm1(QWidget* parent)
     Ui::SettingsPage::setupUi(TabSheet5);
     move(place::titleBarOnScreen(this, designedPlace()));
     PageControl1->tabBar()->setCursor(Qt::PointingHandCursor);
-    applyLooks();
+    startLooks();
 
     // The copyright notice is the About box's too.
     Label7->setText(about::copyrightFirst);
     Label8->setText(about::copyrightSecond);
     Image1->setPixmap(programPicture());
     // In a face wider or taller than the designed one, captions and the list's rows still fit.
-    fitCaptions(this);
-    fitMakersPanel();
+    finishPage(TabSheet1);
     ListBox1->fitRows(ListBox1->count()); // the designed entries, all in sight
 
     // A combo box starts with its designed text and no entry picked.
@@ -77,7 +70,6 @@ TForm1::TForm1(QWidget* parent)
     }
     // A history box's list has one row height, and offers no entry when it opens.
     for (QComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
-        useHistoryModel(box);
         useUniformRows(box);
         keepListUnpicked(box);
     }
@@ -115,131 +107,6 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::applyLooks() {
-    // Fonts and colours by control. The form files would store font sizes in points; the window
-    // was designed in pixels. Controls not named here take the window font, set before they
-    // were made.
-    const TextStyle black = style::black();
-    const TextStyle bold = style::withBold(black);
-    const TextStyle heading = style::heading();
-    const TextStyle navy = style::navyText();
-    const TextStyle blue = style::blueText();
-    TextStyle italic = black, underline = black, strikeOut = black;
-    italic.italic = true;
-    underline.underline = true;
-    strikeOut.strikeOut = true;
-    struct Look {
-        const char* name;
-        TextStyle text;
-        QColor background = {};
-    };
-    const Look looks[] = {
-        // font page
-        {"GroupBox1", heading},
-        {"Label1", black},
-        {"Label2", black},
-        {"Label6", black},
-        {"ComboBox1", black},
-        {"Button1", black},
-        {"GroupBox2", black},
-        {"CheckBox1", bold},
-        {"CheckBox2", italic},
-        {"CheckBox3", underline},
-        {"CheckBox4", strikeOut},
-        {"Edit1", black, style::aqua},
-        {"Button3", bold},
-        {"Memo1", style::withPixels(black, 19)},
-        {"ComboBox3", black},
-        {"Button10", black},
-        {"Button2", bold},
-        {"Panel2", bold, Qt::white},
-        // formatting page
-        {"GroupBox3", heading},
-        {"Button4", bold},
-        {"Edit6", black},
-        {"ListBox1", black},
-        {"Edit7", black, style::aqua},
-        {"Button11", black},
-        // image page
-        {"Label3", navy},
-        {"GroupBox5", heading},
-        {"Edit8", black},
-        {"Button6", black},
-        {"RadioButton1", black},
-        {"RadioButton2", black},
-        {"GroupBox6", heading},
-        {"ComboBox2", black},
-        {"Button9", black},
-        {"Edit12", black, style::aqua},
-        {"Button8", bold},
-        {"GroupBox7", navy},
-        {"CheckBox5", navy},
-        {"CheckBox6", navy},
-        {"CheckBox7", navy},
-        {"Button7", bold},
-        {"Edit13", black},
-        // link page
-        {"GroupBox4", heading},
-        {"Edit5", black, style::aqua},
-        {"Button5", bold},
-        {"Button12", style::withPixels(bold, 13)},
-        {"Button13", style::withPixels(bold, 13)},
-        {"ComboBox4", black},
-        {"ComboBox5", black},
-        {"Button14", black},
-        {"Button15", black},
-        // settings page
-        {"GroupBox8", heading},
-        {"SpeedButton1", navy},
-        {"SpeedButton2", navy},
-        {"Label4", black},
-        {"RadioGroup1", black},
-        {"GroupBox9", black},
-        {"CheckBox8", black},
-        {"Panel1", blue},
-        {"Label5", style::withPixels(blue, 15)},
-        {"Label7", blue},
-        {"Label8", blue},
-        {"Label9", style::withBold(style::withPixels(blue, 15))},
-    };
-
-    // One font per distinct letter form (colours aside), made once and shared by its controls.
-    std::vector<std::pair<TextStyle, QFont>> fonts;
-    const auto fontOf = [&fonts](TextStyle text) -> const QFont& {
-        text.color = Qt::black;
-        for (const auto& [style, font] : fonts)
-            if (style == text)
-                return font;
-        fonts.emplace_back(text, fontFor(text));
-        return fonts.back().second;
-    };
-    fonts.reserve(std::size(looks));
-    std::vector<std::pair<QWidget*, const Look*>> styled;
-    styled.reserve(std::size(looks));
-    for (const Look& look : looks) {
-        auto* w = findChild<QWidget*>(QLatin1StringView(look.name));
-        if (!w)
-            throw std::logic_error(std::string("no control ") + look.name);
-        setTextColor(w, look.text.color);
-        if (look.background.isValid())
-            setBackground(w, look.background);
-        styled.emplace_back(w, &look);
-    }
-    // Fonts from the innermost controls outwards: a container's new font then finds its styled
-    // controls already in their own and lays none of them out again.
-    const auto depth = [](const QWidget* w) {
-        int n = 0;
-        while ((w = w->parentWidget()))
-            ++n;
-        return n;
-    };
-    std::stable_sort(styled.begin(), styled.end(), [&depth](const auto& a, const auto& b) {
-        return depth(a.first) > depth(b.first);
-    });
-    for (const auto& [w, look] : styled)
-        w->setFont(fontOf(look->text));
-}
 
 void TForm1::buildComponents() {
     ColorDialog1 = new TColorDialog(this);

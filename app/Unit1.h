@@ -11,7 +11,10 @@
 #include <app/ui_Unit1Link.h>
 #include <app/ui_Unit1Settings.h>
 
+#include <QList>
 #include <QWidget>
+
+#include <functional>
 
 class QCloseEvent;
 class TColorDialog;
@@ -106,9 +109,17 @@ protected:
     // The window has one size: a request to maximise it, from a title bar that offers it all the
     // same, is turned back.
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void applyLooks();
+    // The fonts and colours of the controls wanted says.
+    void applyLooks(const std::function<bool(const QWidget*)>& wanted);
+    // The looks of the controls that hold lists, now; a page's others, when it is finished.
+    void startLooks();
+    // A page's looks and fitted captions, once.
+    void finishPage(QWidget* page);
+    void finishPages();
     void fitMakersPanel();
     void buildComponents();
     void wireFontPage();
@@ -129,5 +140,7 @@ private:
 
     QString ImageFullPath;
     QString ImageFileName;
+    QList<QWidget*> unfinishedPages_;
+    bool pagesPending_ = false;
     QString memo1Text_; // change notifications fire only on a real change of the text
 };

@@ -41,6 +41,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -151,6 +152,24 @@ QList<QWidget*> controlsOf(QWidget* page) {
     return controls;
 }
 
+// Opens every page in turn and hands each shown control with a caption to visit, with the
+// caption's rectangle, the page and the page's controls. False when a page would not open.
+bool forEachCaption(TForm1* form, const std::function<void(const QWidget*, const QRect&, QWidget*,
+                                                           const QList<QWidget*>&)>& visit) {
+    for (int i = 0; i < form->PageControl1->count(); ++i) {
+        QWidget* page = form->PageControl1->widget(i);
+        if (!user::openPage(form->PageControl1, page))
+            return false;
+        const QList<QWidget*> controls = controlsOf(page);
+        for (const QWidget* w : controls) {
+            const QRect caption = captionRect(w);
+            if (w->isVisible() && !caption.isEmpty())
+                visit(w, caption, page, controls);
+        }
+    }
+    return true;
+}
+
 // A control's name in a report; the radio group's items go by their text.
 QString nameOf(const QWidget* w) {
     if (!w->objectName().isEmpty())
@@ -235,6 +254,8 @@ private slots:
     void unshownCharacters();
     void windowTextsHaveAFont();
     void fonts();
+    void pageShownFirstHasItsLooks();
+    void closedHistoryListFinishesItsLayout();
     void lightColoursWhateverTheDesktop_data();
     void lightColoursWhateverTheDesktop();
     void focusOrder_data();
@@ -481,36 +502,29 @@ void TestUnit1::captionsShowWhole() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QStringList faults;
-    for (int i = 0; i < form->PageControl1->count(); ++i) {
-        QWidget* page = form->PageControl1->widget(i);
-        QVERIFY(user::openPage(form->PageControl1, page));
-        const QList<QWidget*> controls = controlsOf(page);
-        for (const QWidget* w : controls) {
-            const QRect caption = captionRect(w);
-            if (!w->isVisible() || caption.isEmpty())
+    QVERIFY(forEachCaption(form, [&faults](const QWidget* w, const QRect& caption, QWidget* page,
+                                           const QList<QWidget*>& controls) {
+        const QString name = nameOf(w);
+        if (!w->rect().contains(caption))
+            faults << name + QStringLiteral(": caption ") + textOf(caption) +
+                          QStringLiteral(" outside the control ") + textOf(w->rect());
+        const QRect inContainer = caption.translated(w->pos());
+        const QRect inner = innerArea(w->parentWidget());
+        if (!inner.contains(inContainer))
+            faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
+                          QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
+                          QLatin1Char(' ') + textOf(inner);
+        const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
+        for (const QWidget* other : controls) {
+            if (other == w || !other->isVisible() || other->isAncestorOf(w))
                 continue;
-            const QString name = nameOf(w);
-            if (!w->rect().contains(caption))
-                faults << name + QStringLiteral(": caption ") + textOf(caption) +
-                              QStringLiteral(" outside the control ") + textOf(w->rect());
-            const QRect inContainer = caption.translated(w->pos());
-            const QRect inner = innerArea(w->parentWidget());
-            if (!inner.contains(inContainer))
-                faults << name + QStringLiteral(": caption ") + textOf(inContainer) +
-                              QStringLiteral(" outside ") + nameOf(w->parentWidget()) +
-                              QLatin1Char(' ') + textOf(inner);
-            const QRect onPage = caption.translated(w->mapTo(page, QPoint()));
-            for (const QWidget* other : controls) {
-                if (other == w || !other->isVisible() || other->isAncestorOf(w))
-                    continue;
-                const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
-                if (area.intersects(onPage))
-                    faults << name + QStringLiteral(": caption ") + textOf(onPage) +
-                                  QStringLiteral(" covered by ") + nameOf(other) +
-                                  QLatin1Char(' ') + textOf(area);
-            }
+            const QRect area = coverOf(other).translated(other->mapTo(page, QPoint()));
+            if (area.intersects(onPage))
+                faults << name + QStringLiteral(": caption ") + textOf(onPage) +
+                              QStringLiteral(" covered by ") + nameOf(other) + QLatin1Char(' ') +
+                              textOf(area);
         }
-    }
+    }));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
 }
 
@@ -529,59 +543,52 @@ void TestUnit1::captionsHaveRoom() {
     const auto fault = [&faults](const QWidget* w, const QString& what) {
         faults << nameOf(w) + QStringLiteral(": ") + what;
     };
-    for (int i = 0; i < form->PageControl1->count(); ++i) {
-        QWidget* page = form->PageControl1->widget(i);
-        QVERIFY(user::openPage(form->PageControl1, page));
-        const QList<QWidget*> controls = controlsOf(page);
-        for (const QWidget* w : controls) {
-            const QRect caption = captionRect(w);
-            if (!w->isVisible() || caption.isEmpty())
-                continue;
-            QString text;
-            if (const auto* b = qobject_cast<const QAbstractButton*>(w))
-                text = b->text();
-            else if (const auto* g = qobject_cast<const QGroupBox*>(w))
-                text = g->title();
-            else if (const auto* l = qobject_cast<const QLabel*>(w))
-                text = l->text();
-            const QFontMetrics metrics = w->fontMetrics();
-            for (const QChar c : std::as_const(text))
-                if (!metrics.inFont(c))
-                    fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
-                                 QFontInfo(w->font()).family());
-            const QRect inked = caption;
-            // The room the caption may take, in the control's own coordinates.
-            QRect room = w->rect();
-            if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
-                const int edge = WindowStyle::buttonEdge + 1;
-                room.adjust(edge, 0, -edge, 0);
-            } else if (qobject_cast<const QAbstractButton*>(w)) {
-                room.adjust(0, 0, -1, 0);
-            } else if (qobject_cast<const QGroupBox*>(w)) {
-                room.adjust(0, 0, -3, 0);
-            }
-            // A label's height is its own: Qt sizes it to its text.
-            const bool label = qobject_cast<const QLabel*>(w);
-            if (caption.left() < room.left() || caption.right() > room.right() ||
-                (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
-                fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
-                             .arg(caption.width())
-                             .arg(textOf(w->rect()))
-                             .arg(room.left())
-                             .arg(room.right())
-                             .arg(textOf(inked)));
-            const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
-            for (const QWidget* other : controls) {
-                if (other == w || !other->isVisible() || other->isAncestorOf(w))
-                    continue;
-                const QRect cover = coverOf(other);
-                const QRect area = cover.translated(other->mapTo(page, QPoint()));
-                if (area.intersects(onPage))
-                    fault(w, QStringLiteral("caption %1 crowds %2 %3")
-                                 .arg(textOf(onPage), nameOf(other), textOf(area)));
-            }
+    QVERIFY(forEachCaption(form, [&fault](const QWidget* w, const QRect& caption, QWidget* page,
+                                          const QList<QWidget*>& controls) {
+        QString text;
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+            text = g->title();
+        else if (const auto* l = qobject_cast<const QLabel*>(w))
+            text = l->text();
+        const QFontMetrics metrics = w->fontMetrics();
+        for (const QChar c : std::as_const(text))
+            if (!metrics.inFont(c))
+                fault(w, QStringLiteral("no glyph for ") + c + QStringLiteral(" in ") +
+                             QFontInfo(w->font()).family());
+        const QRect inked = caption;
+        // The room the caption may take, in the control's own coordinates.
+        QRect room = w->rect();
+        if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w)) {
+            const int edge = WindowStyle::buttonEdge + 1;
+            room.adjust(edge, 0, -edge, 0);
+        } else if (qobject_cast<const QAbstractButton*>(w)) {
+            room.adjust(0, 0, -1, 0);
+        } else if (qobject_cast<const QGroupBox*>(w)) {
+            room.adjust(0, 0, -3, 0);
         }
-    }
+        // A label's height is its own: Qt sizes it to its text.
+        const bool label = qobject_cast<const QLabel*>(w);
+        if (caption.left() < room.left() || caption.right() > room.right() ||
+            (!label && (inked.top() < 0 || inked.bottom() > w->height() - 1)))
+            fault(w, QStringLiteral("caption %1 wide in %2, room %3 to %4, letters %5")
+                         .arg(caption.width())
+                         .arg(textOf(w->rect()))
+                         .arg(room.left())
+                         .arg(room.right())
+                         .arg(textOf(inked)));
+        const QRect onPage = inked.translated(w->mapTo(page, QPoint())).adjusted(-1, 0, 1, 0);
+        for (const QWidget* other : controls) {
+            if (other == w || !other->isVisible() || other->isAncestorOf(w))
+                continue;
+            const QRect cover = coverOf(other);
+            const QRect area = cover.translated(other->mapTo(page, QPoint()));
+            if (area.intersects(onPage))
+                fault(w, QStringLiteral("caption %1 crowds %2 %3")
+                             .arg(textOf(onPage), nameOf(other), textOf(area)));
+        }
+    }));
     // A caption that fits as designed keeps its font: in IPA P Gothic, the radio group's rows do.
     if (QFontInfo(form->font()).family() == QLatin1String("IPAPGothic"))
         for (int i = 0; i < form->RadioGroup1->count(); ++i) {
@@ -683,13 +690,63 @@ void TestUnit1::fonts() {
     QVERIFY(form->CheckBox3->font().underline());
     QVERIFY(form->CheckBox4->font().strikeOut());
     QVERIFY(form->Button3->font().bold());
-    QCOMPARE(form->Button12->font().pixelSize(), 13);
     QCOMPARE(form->Edit1->palette().color(QPalette::Base), QColor(0, 255, 255));
+    // The other pages have theirs once the window's first frame is out, though none was opened.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTRY_COMPARE(form->Button12->font().pixelSize(), 13);
+    QVERIFY(!form->TabSheet4->isVisible());
     QCOMPARE(form->Edit12->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(form->CheckBox5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
     QCOMPARE(form->Label9->font().pixelSize(), 15);
     QVERIFY(form->Label9->font().bold());
     QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+// A page shown before the window's first frame is painted has its fonts, colours and fitted
+// captions as it is shown, as if it had been built with the window.
+void TestUnit1::pageShownFirstHasItsLooks() {
+    form->PageControl1->setCurrentWidget(form->TabSheet5);
+    form->show();
+    QCOMPARE(form->Label9->font().pixelSize(), 15);
+    QVERIFY(form->Label9->font().bold());
+    QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(form->GroupBox8->font().pixelSize(), 15);
+    const QFont shown = form->SpeedButton1->font();
+    // The same window built and shown on its first page, the settings page opened after.
+    delete form;
+    form = new TForm1;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
+    QCOMPARE(form->SpeedButton1->font(), shown);
+}
+
+// A long history list that was opened has all its rows in place a few idle turns after it
+// closes, not a hundred rows more per turn.
+void TestUnit1::closedHistoryListFinishesItsLayout() {
+    QStringList entries;
+    for (int i = 0; i < 5000; ++i)
+        entries << QStringLiteral("entry %1").arg(i);
+    setItems(form->ComboBox3, entries);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QAbstractItemView* list = form->ComboBox3->view();
+    const QModelIndex last = list->model()->index(int(entries.size()) - 1, 0);
+    form->ComboBox3->showPopup();
+    QVERIFY(!list->visualRect(last).isValid()); // laid out in batches: the first ones only
+    form->ComboBox3->hidePopup();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    QVERIFY(list->visualRect(last).isValid());
+    // Given a new list and opened again, it shows the top of it at once and the rest in batches.
+    entries.prepend(QStringLiteral("new entry"));
+    setItems(form->ComboBox3, entries);
+    form->ComboBox3->showPopup();
+    QCoreApplication::processEvents();
+    QVERIFY(list->visualRect(list->model()->index(0, 0)).isValid());
+    QVERIFY(!list->visualRect(list->model()->index(int(entries.size()) - 1, 0)).isValid());
+    form->ComboBox3->hidePopup();
 }
 
 void TestUnit1::lightColoursWhateverTheDesktop_data() {
