@@ -124,10 +124,6 @@ std::optional<Digest> digestOfFile(const QString& path) {
 bool copyOld(ReadFile& file, const QString& path, const Digest& old, const Sink& sink,
              QString* problem) {
     const QString changed = path + QStringLiteral(": changed since it was read");
-    if (file.info().size != old.size) {
-        *problem = changed;
-        return false;
-    }
     DigestBuilder digest;
     bool written = true;
     if (!partOfCopy(file, 0, old.size)([&](const char* data, qsizetype size) {
@@ -135,7 +131,7 @@ bool copyOld(ReadFile& file, const QString& path, const Digest& old, const Sink&
             written = sink(data, size);
             return written;
         })) {
-        // A file cut shorter while it was read fails without a system error.
+        // A file shorter than old ends the read early; a failed read has the system's words.
         if (written)
             *problem = file.reason().isEmpty() ? changed : file.reason();
         return false;
