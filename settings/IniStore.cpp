@@ -2,6 +2,7 @@
 #include "IniStore.h"
 
 #include <settings/Session.h>
+#include <settings/Values.h>
 #include <settings/file/InPlace.h>
 #include <settings/ini/Document.h>
 

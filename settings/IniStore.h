@@ -4,7 +4,7 @@
 // integers, booleans, string lists and positions, addressed by section and key. It works out the
 // file's full path itself from a bare name and a base directory.
 
-#include <settings/Values.h> // TIniStoreFence, with the rest of the value text
+#include <settings/Choices.h>
 
 #include <QObject>
 #include <QPoint>
@@ -12,8 +12,6 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
-
-enum TIniStoreDefaultDir { ddApplication, ddWindows, ddNone };
 
 // A write that did not reach the file. what() is the UTF-8 message naming the full path.
 class EIniStoreError : public std::runtime_error {

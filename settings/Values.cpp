@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "Values.h"
 
-#include <settings/ini/Syntax.h>
-
 namespace settings {
 
 namespace {
@@ -22,31 +20,16 @@ int hexDigit(QChar c) {
 
 } // namespace
 
-OneLine::OneLine(QStringView text) : view_(text) {
-    if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0) {
-        fixed_ = text.toString();
-        fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        fixed_.replace(u'\r', u' ');
-        fixed_.replace(u'\n', u' ');
-        view_ = fixed_;
-    }
+void OneLine::fix() {
+    fixed_ = view_.toString();
+    fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    fixed_.replace(u'\r', u' ');
+    fixed_.replace(u'\n', u' ');
+    view_ = fixed_;
 }
 
 QString oneLine(QStringView text) {
     return OneLine(text).view().toString();
-}
-
-QStringView decimal(int value, char16_t* buffer) {
-    char16_t* end = buffer + 11;
-    char16_t* p = end;
-    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
-    do {
-        *--p = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        *--p = u'-';
-    return QStringView(p, end - p);
 }
 
 int toInteger(QStringView text, int def) {
@@ -124,12 +107,8 @@ QStringView unwrap(QStringView text, TIniStoreFence fence) {
     return text;
 }
 
-StoredText::StoredText(QStringView value, TIniStoreFence fence) : line_(value) {
+void StoredText::protect(TIniStoreFence fence) {
     const QStringView text = line_.view();
-    if (fence == fnNone && ini::valueOf(text) == text) {
-        view_ = text; // the common case: stored bare, as it is
-        return;
-    }
     fenced_ = wrap(text, fence);
     if (unwrap(ini::valueOf(fenced_), fence) != text)
         fenced_ = u'"' + fenced_ + u'"';

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The text of the store's values, as plain functions: the fences a string is wrapped in, the
-// integers and their decimal text, and values kept to one line.
+// integers and their decimal text, and values kept to one line. What a list's write does for each
+// entry (OneLine, decimal, the common case of StoredText) is inline: out of line it cost a close
+// with five lists of 100,000 entries 5-10 % more time (bench_settings BM_Store_Close).
+
+#include <settings/Choices.h>
+#include <settings/ini/Syntax.h>
 
 #include <QString>
 #include <QStringView>
-
-enum TIniStoreFence { fnDoubleQuote, fnParenthesis, fnVer11Mode, fnNone };
 
 namespace settings {
 
@@ -15,12 +18,17 @@ namespace settings {
 // itself when it has no break, which is nearly always.
 class OneLine {
 public:
-    explicit OneLine(QStringView text);
+    explicit OneLine(QStringView text) : view_(text) {
+        if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0)
+            fix();
+    }
     OneLine(const OneLine&) = delete;
     OneLine& operator=(const OneLine&) = delete;
     QStringView view() const { return view_; }
 
 private:
+    void fix();
+
     QString fixed_;
     QStringView view_;
 };
@@ -28,7 +36,18 @@ private:
 QString oneLine(QStringView text);
 
 // Decimal digits of value, written into buffer (at least 11 units); returns the text.
-QStringView decimal(int value, char16_t* buffer);
+inline QStringView decimal(int value, char16_t* buffer) {
+    char16_t* end = buffer + 11;
+    char16_t* p = end;
+    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = u'-';
+    return QStringView(p, end - p);
+}
 
 // Leading spaces, then a signed decimal or "$" with hexadecimal digits ("0x" counting as "$"
 // when more follows); the whole text must be used and the value must fit in 32 bits
@@ -48,12 +67,17 @@ QStringView unwrap(QStringView text, TIniStoreFence fence);
 // itself in the common case, with no fence and nothing to protect.
 class StoredText {
 public:
-    StoredText(QStringView value, TIniStoreFence fence);
+    StoredText(QStringView value, TIniStoreFence fence) : line_(value), view_(line_.view()) {
+        if (fence != fnNone || ini::valueOf(view_) != view_)
+            protect(fence);
+    }
     StoredText(const StoredText&) = delete;
     StoredText& operator=(const StoredText&) = delete;
     QStringView view() const { return view_; }
 
 private:
+    void protect(TIniStoreFence fence);
+
     OneLine line_;
     QString fenced_;
     QStringView view_;
