@@ -3,6 +3,8 @@
 
 #include "Unit1.h"
 
+#include "SettingsPlace.h"
+
 #include <app/widgets/ItemLists.h>
 #include <app/widgets/ListBox.h>
 #include <app/widgets/RadioGroup.h>

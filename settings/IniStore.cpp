@@ -1,215 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "IniStore.h"
 
-#include <platform/PrivateFolders.h>
-#include <settings/file/Digest.h>
+#include <settings/Session.h>
+#include <settings/Values.h>
 #include <settings/file/InPlace.h>
-#include <settings/file/Log.h>
-#include <settings/file/Save.h>
 #include <settings/ini/Document.h>
-#include <settings/ini/Syntax.h>
 
-#include <platform/FileSave.h>
+#include <platform/PrivateFolders.h>
 
 #include <QCoreApplication>
 #include <algorithm>
 
-namespace {
-
-// A file this large is no settings file; refusing it keeps a stray path from exhausting memory.
-constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
-
-const QChar kOpenBracket(0xFF62);  // "｢", byte 0xA2 in code page 932
-const QChar kCloseBracket(0xFF63); // "｣", byte 0xA3
-
-// A line break inside a value, section or key would end the line and corrupt the file's
-// structure; each one (CRLF, CR or LF) is stored as one blank instead.
-class OneLine {
-public:
-    explicit OneLine(QStringView text) : view_(text) {
-        if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0) {
-            fixed_ = text.toString();
-            fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
-            fixed_.replace(u'\r', u' ');
-            fixed_.replace(u'\n', u' ');
-            view_ = fixed_;
-        }
-    }
-    OneLine(const OneLine&) = delete;
-    OneLine& operator=(const OneLine&) = delete;
-    QStringView view() const { return view_; }
-
-private:
-    QString fixed_;
-    QStringView view_;
-};
-
-QString oneLine(QStringView text) {
-    return OneLine(text).view().toString();
-}
-
-// Decimal digits of value, written into buffer (at least 11 units); returns the text.
-QStringView decimal(int value, char16_t* buffer) {
-    char16_t* end = buffer + 11;
-    char16_t* p = end;
-    quint32 magnitude = value < 0 ? 0u - quint32(value) : quint32(value);
-    do {
-        *--p = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0)
-        *--p = u'-';
-    return QStringView(p, end - p);
-}
-
-int hexDigit(QChar c) {
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
-    return -1;
-}
-
-// Leading spaces, then a signed decimal or "$" with hexadecimal digits ("0x" counting as "$"
-// when more follows); the whole text must be used and the value must fit in 32 bits
-// (hexadecimal as a bit pattern).
-int toInteger(QStringView text, int def) {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    bool hex = false;
-    if (n > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        hex = true;
-        i = 2;
-    } else {
-        while (i < n && text[i] == u' ')
-            ++i;
-        if (i == n)
-            return def;
-        if (text[i] == u'$') {
-            hex = true;
-            if (++i == n)
-                return def;
-        }
-    }
-    if (hex) {
-        quint64 value = 0;
-        for (; i < n; ++i) {
-            const int d = hexDigit(text[i]);
-            if (d < 0)
-                return def;
-            value = value * 16 + quint64(d);
-            if (value > 0xFFFFFFFFull)
-                return def;
-        }
-        return int(quint32(value));
-    }
-    bool negative = false;
-    if (text[i] == u'+' || text[i] == u'-') {
-        negative = text[i] == u'-';
-        if (++i == n)
-            return def;
-    }
-    quint64 value = 0;
-    for (; i < n; ++i) {
-        if (text[i] < u'0' || text[i] > u'9')
-            return def;
-        value = value * 10 + quint64(text[i].unicode() - u'0');
-        if (value > 2147483648ull)
-            return def;
-    }
-    if (negative)
-        return int(-qint64(value));
-    return value > 2147483647ull ? def : int(value);
-}
-
-} // namespace
-
-// What the store last read or saved at its file's name, and the changes made to it since.
-struct TIniStore::Session {
-    using Found = inifile::Found;
-    QString path;
-    ini::Document doc;
-    Found found = Found::Missing;
-    inifile::Digest digest; // of the text read or saved last, when found is Regular
-    // Whether this session has seen the file hold that text: a session taken from the cache has
-    // not, until a read or a save looks.
-    bool confirmed = false;
-    QString problem; // why the file was not read, when it was not
-    // The writes made to doc since it was the file's text, to be made again on a new text.
-    std::vector<Change> changes;
-
-    // Reads what stands at path now, finishing first a save a kill cut short.
-    void read() {
-        doc = ini::Document();
-        confirmed = true;
-        inifile::finishInterruptedSave(path);
-        inifile::Opened opened = inifile::openForReading(path, kMaxFileSize);
-        found = opened.found;
-        problem = opened.reason;
-        if (found == Found::TooLarge)
-            qCWarning(lcSettings) << "not read, larger than" << kMaxFileSize
-                                  << "bytes:" << opened.reason;
-        else if (found != Found::Regular && found != Found::Missing)
-            qCWarning(lcSettings) << "not read:" << opened.reason;
-        if (found != Found::Regular)
-            return;
-        // Read in blocks straight into the document; the digest tells later whether the file
-        // still holds these bytes.
-        inifile::DigestBuilder digestOfRead;
-        qint64 got = 0;
-        const bool ok = ini::Document::read(
-            &doc,
-            [&](char* into, qsizetype room) -> qsizetype {
-                const qint64 n = opened.file.read(into, room);
-                if (n < 0 || got + n > kMaxFileSize)
-                    return -1;
-                got += n;
-                digestOfRead.add(into, qsizetype(n));
-                return qsizetype(n);
-            },
-            opened.size);
-        if (!ok) {
-            found = Found::Unreadable;
-            // A file that grew past the limit while it was read fails without a system error.
-            problem = !opened.file.reason().isEmpty()
-                          ? opened.file.reason()
-                          : platform::describe(path, platform::Problem::TooLarge);
-            qCWarning(lcSettings) << "not read:" << problem;
-            return;
-        }
-        digest = digestOfRead.value();
-    }
-
-    // Whether the file holds what doc was read from or saved as, told by its content alone.
-    bool holdsText() const {
-        inifile::Opened now = inifile::openForReading(path, kMaxFileSize);
-        // What could not be read is tried again; a file too large stays unread.
-        bool same = now.found == found && now.found != Found::Unreadable;
-        if (now.file.isOpen())
-            same = same && now.size == digest.size && inifile::digestOf(now.file) == digest;
-        return same;
-    }
-
-    // Whether the file read or saved last has gone from its name since: the values written
-    // go to the file again then, changed or not, so that a close never leaves no settings.
-    bool vanished() const {
-        return found == Found::Regular &&
-               platform::fileInfo(path).kind == platform::FileKind::Missing;
-    }
-
-    // Makes doc the file's text as it is now, with this session's changes made again on it when
-    // someone else changed the file.
-    void confirm() {
-        if (!holdsText()) {
-            read();
-            for (const Change& change : changes)
-                change(doc);
-        }
-        confirmed = true;
-    }
-};
+using settings::Change;
+using settings::decimal;
+using settings::oneLine;
+using settings::toInteger;
 
 // One operation's view of the file: the open update's session, or else one taken for this
 // operation alone and saved by commit().
@@ -355,72 +160,17 @@ void TIniStore::CancelUpdate() {
     keepSession(std::move(session_));
 }
 
-// The file's text is confirmed by content first: when someone else changed the file since it was
-// read, the session's changes are made again on its new text, so theirs stay.
-void TIniStore::save(Session& session) const {
-    session.confirm();
-    if (!session.doc.changed())
-        return; // the file holds these values already
-    using Found = Session::Found;
-    std::optional<inifile::Digest> written;
-    QString reason = session.problem;
-    if (session.found == Found::Missing || session.found == Found::Regular) {
-        const ini::Document& doc = session.doc;
-        // A file the next start would not read is never written: the limits agree.
-        bool tooLarge = false;
-        written = inifile::saveText(
-            session.path,
-            [&doc, &tooLarge](const inifile::Sink& sink) {
-                qint64 size = 0;
-                return doc.write([&](const char* data, qsizetype n) {
-                    size += n;
-                    tooLarge = size > kMaxFileSize;
-                    return !tooLarge && sink(data, n);
-                });
-            },
-            session.digest, &reason);
-        if (!written && tooLarge)
-            reason = session.path + QStringLiteral(": the settings would be larger than ") +
-                     QString::number(kMaxFileSize) +
-                     QStringLiteral(" bytes, more than a start reads");
-    }
-    if (!written) {
-        qCWarning(lcSettings) << "not saved:" << reason;
+void TIniStore::save(Session& session) {
+    if (!session.save())
         throw EIniStoreError((session.path + QStringLiteral(" に書き込めません")).toStdString());
-    }
-    session.doc.markSaved();
-    session.found = Found::Regular;
-    session.problem.clear();
-    session.digest = *written;
-    session.changes.clear();
 }
 
 QString TIniStore::wrap(QStringView text) const {
-    switch (fence_) {
-    case fnDoubleQuote:
-        return u'"' + text.toString() + u'"';
-    case fnParenthesis:
-    case fnVer11Mode:
-        return kOpenBracket + text.toString() + kCloseBracket;
-    case fnNone:
-        break;
-    }
-    return text.toString();
+    return settings::wrap(text, fence_);
 }
 
-// At most one pair is removed. The tests are on characters, so a double-byte character is never
-// taken for a bracket.
 QStringView TIniStore::unwrap(QStringView text) const {
-    if (text.size() < 2)
-        return text;
-    const QChar first = text.front();
-    const QChar last = text.back();
-    if (first == u'"' && last == u'"' && (fence_ == fnDoubleQuote || fence_ == fnVer11Mode))
-        return text.mid(1, text.size() - 2);
-    if (first == kOpenBracket && last == kCloseBracket &&
-        (fence_ == fnParenthesis || fence_ == fnVer11Mode))
-        return text.mid(1, text.size() - 2);
-    return text;
+    return settings::unwrap(text, fence_);
 }
 
 QString TIniStore::readText(QStringView section, QStringView key, const QString& def) {
@@ -434,9 +184,7 @@ QString TIniStore::readIn(const ini::Document& doc, QStringView section, QString
     QString value;
     if (doc.find(section, key, &value))
         return fence_ == fnNone ? value : unwrap(value).toString();
-    if (fence_ == fnNone)
-        return def;
-    return unwrap(wrap(def)).toString();
+    return def; // the fence's pair, added and removed again, leaves it as it was
 }
 
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
@@ -448,17 +196,7 @@ void TIniStore::writeText(QStringView section, QStringView key, QStringView valu
 
 void TIniStore::writeIn(ini::Document& doc, QStringView section, QStringView key,
                         QStringView value) const {
-    const OneLine text(value);
-    if (fence_ == fnNone && ini::valueOf(text.view()) == text.view()) {
-        doc.setStored(section, key, text.view()); // the common case: stored bare, as it is
-        return;
-    }
-    QString wrapped = wrap(text.view());
-    // Quoted only when the bare text would not read back as written (outer blanks, or a value
-    // that itself starts and ends with a matching quote).
-    if (unwrap(ini::valueOf(wrapped)) != text.view())
-        wrapped = u'"' + wrapped + u'"';
-    doc.setStored(section, key, wrapped);
+    doc.setStored(section, key, settings::StoredText(value, fence_).view());
 }
 
 int TIniStore::readInt(QStringView section, QStringView key, int def) {

@@ -4,17 +4,14 @@
 // integers, booleans, string lists and positions, addressed by section and key. It works out the
 // file's full path itself from a bare name and a base directory.
 
+#include <settings/Choices.h>
+
 #include <QObject>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <vector>
-
-enum TIniStoreDefaultDir { ddApplication, ddWindows, ddNone };
-enum TIniStoreFence { fnDoubleQuote, fnParenthesis, fnVer11Mode, fnNone };
 
 // A write that did not reach the file. what() is the UTF-8 message naming the full path.
 class EIniStoreError : public std::runtime_error {
@@ -24,6 +21,9 @@ public:
 
 namespace ini {
 class Document;
+}
+namespace settings {
+struct Session;
 }
 
 class TIniStore : public QObject {
@@ -83,10 +83,8 @@ public:
     void WritePosition(const QString& section, const QString& key, const QPoint& position);
 
 private:
-    struct Session;
+    using Session = settings::Session;
     class Scope;
-    // A write, kept so that it can be made again on a text the file holds later.
-    using Change = std::function<void(ini::Document&)>;
     void resolve();
     QString wrap(QStringView text) const;
     QStringView unwrap(QStringView text) const;
@@ -99,7 +97,8 @@ private:
     void writeInt(QStringView section, QStringView key, int value);
     std::unique_ptr<Session> takeSession();
     void keepSession(std::unique_ptr<Session> session);
-    void save(Session& session) const;
+    // session.save(), throwing EIniStoreError when the file could not be written.
+    static void save(Session& session);
 
     std::unique_ptr<Session> session_;
     // What the last update or operation read or wrote, reused while the file still holds it.

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <iterator>
 
 class TIniStore;
@@ -97,16 +96,3 @@ bool loadSettings(TIniStore& store, SettingsTarget& target);
 // Writes every entry and replaces the file in one step. Throws EIniStoreError, leaving the old
 // file as it was, when the file cannot be written.
 void saveSettings(TIniStore& store, const SettingsTarget& source);
-
-bool directoryWritable(const QString& dir);
-// The folder the build installs the program into (bin under the install prefix).
-QString installedProgramDir();
-// Whether programDir is installDir, the folder the program was installed into, by whatever path.
-bool runsFromInstallFolder(const QString& programDir, const QString& installDir);
-// A program directory that holds the settings file or can be written keeps it; otherwise (an
-// install in a system directory) the file moves to the per-user configuration directory, which
-// is created, so the window can always save its settings and close. An installed program never
-// writes beside itself, even when it could (run by root): from installDir it always moves.
-void useWritableSettingsLocation(
-    TIniStore& store, const std::function<bool(const QString& dir)>& writable = directoryWritable,
-    const QString& installDir = installedProgramDir());

@@ -4,7 +4,6 @@
 
 #include <platform/FileSave.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,17 +16,6 @@
 namespace platform {
 
 namespace posix {
-
-QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return path.left(std::max<qsizetype>(slash, 1));
-}
-
-QByteArray nameOf(const QByteArray& path) {
-    return path.mid(path.lastIndexOf('/') + 1);
-}
 
 QString reasonFor(const QByteArray& path, int error) {
     return QFile::decodeName(path) + QStringLiteral(": ") +

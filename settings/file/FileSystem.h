@@ -3,14 +3,13 @@
 // Small pieces that every save uses: the parts of a path, and a text written piece by piece.
 
 #include <platform/FileSave.h>
-
-#include <QString>
+#include <platform/PathParts.h>
 
 namespace inifile {
 
 // The folder part of a path ("." for a bare name) and the name part.
-QString folderOf(const QString& path);
-QString nameOf(const QString& path);
+using platform::folderOf;
+using platform::nameOf;
 
 // A text written piece by piece into a sink that may refuse a piece (a failed write).
 using Sink = platform::Sink;

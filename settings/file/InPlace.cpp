@@ -119,30 +119,50 @@ std::optional<Digest> digestOfFile(const QString& path) {
     return digestOf(in);
 }
 
-// Writes the copy whole: a copy that has its name is whole. The old text is read from the file
-// itself, so the copy holds what the file held; *old becomes its digest.
+// Hands what file (at path) holds to sink, checking in the same pass that it is old: its bytes
+// and nothing after them. Where the file holds anything else or cannot be read, *problem says so.
+bool copyOld(ReadFile& file, const QString& path, const Digest& old, const Sink& sink,
+             QString* problem) {
+    const QString changed = path + QStringLiteral(": changed since it was read");
+    DigestBuilder digest;
+    bool written = true;
+    if (!partOfCopy(file, 0, old.size)([&](const char* data, qsizetype size) {
+            digest.add(data, size);
+            written = sink(data, size);
+            return written;
+        })) {
+        // A file shorter than old ends the read early; a failed read has the system's words.
+        if (written)
+            *problem = file.reason().isEmpty() ? changed : file.reason();
+        return false;
+    }
+    char beyond;
+    if (digest.value() != old || file.readAt(&beyond, 1, old.size)) {
+        *problem = changed;
+        return false;
+    }
+    return true;
+}
+
+// Writes the copy whole: a copy that has its name is whole. The old text is copied from the file
+// itself, so the copy holds what the file held; a file that no longer holds old gets no copy.
 bool writeCopy(const QString& copyPath, const QString& file, const FileInfo& info, const Text& text,
-               Digest* old, Digest* fresh, QString* reason) {
+               const Digest& old, Digest* fresh, QString* reason) {
     ReadFile current(file);
-    std::optional<Digest> held = current.isOpen() ? digestOf(current) : std::nullopt;
-    if (!held) {
+    if (!current.isOpen()) {
         *reason = current.reason();
         return false;
     }
-    *old = *held;
     const QByteArray header = kMagic + "file " + file.toUtf8().toHex() + "\nid " + info.identity +
-                              "\nold " + old->toText() + "\n\n";
-    return platform::writePrivateFile(
+                              "\nold " + old.toText() + "\n\n";
+    QString problem;
+    const bool written = platform::writePrivateFile(
         copyPath,
         [&](const Sink& sink) {
-            DigestBuilder oldBytes;
             DigestBuilder digest;
             bool ok = sink(header.constData(), header.size()) &&
-                      partOfCopy(current, 0, old->size)([&](const char* data, qsizetype size) {
-                          oldBytes.add(data, size);
-                          return sink(data, size);
-                      }) &&
-                      oldBytes.value() == *old && text([&](const char* data, qsizetype size) {
+                      copyOld(current, file, old, sink, &problem) &&
+                      text([&](const char* data, qsizetype size) {
                           digest.add(data, size);
                           return sink(data, size);
                       });
@@ -151,6 +171,9 @@ bool writeCopy(const QString& copyPath, const QString& file, const FileInfo& inf
             return ok && sink(trailer.constData(), trailer.size());
         },
         reason);
+    if (!written && !problem.isEmpty())
+        *reason = problem;
+    return written;
 }
 
 // Writes text, expected to be fresh, over target in place.
@@ -331,13 +354,12 @@ std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, co
     const QString file = resolved(target);
     const QString copy = recoveryCopyOf(target, true);
     const FileInfo info = platform::fileInfo(target);
-    Digest held = old;
     Digest fresh;
     bool kept = false;
     if (!copy.isEmpty()) {
         platform::removeUnfinishedPrivateFiles(copy);
         QString why;
-        kept = writeCopy(copy, file, info, text, &held, &fresh, &why);
+        kept = writeCopy(copy, file, info, text, old, &fresh, &why);
         if (!kept) {
             platform::removeFile(copy);
             qCWarning(lcSettings) << "no recovery copy for the save of" << target
@@ -361,7 +383,7 @@ std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, co
     if (!writeOver(target, text, fresh, reason, &opened)) {
         // A save that failed with the old file intact leaves nothing to finish; otherwise the copy
         // stays, and the next read finishes the save from it.
-        if (kept && (!opened || digestOfFile(target) == held))
+        if (kept && (!opened || digestOfFile(target) == old))
             platform::removeFile(copy);
         return std::nullopt;
     }

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The save in place: its recovery copy holds the old text only where the file holds it, and goes
+// once the save is done.
+
+#include "Fixtures.h"
+#include <settings/file/Digest.h>
+#include <settings/file/InPlace.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+inifile::Digest digestOfBytes(const QByteArray& bytes) {
+    inifile::DigestBuilder digest;
+    digest.add(bytes.constData(), bytes.size());
+    return digest.value();
+}
+
+} // namespace
+
+class TestInPlace : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir state_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(state_.isValid());
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+    }
+
+    // told: what the save is told the file holds; the file holds "old text".
+    void copyOnlyOfWhatTheFileHolds_data() {
+        QTest::addColumn<QByteArray>("told");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("what it holds") << QByteArray("old text") << true;
+        QTest::newRow("another text of its size") << QByteArray("new text") << false;
+        QTest::newRow("its head") << QByteArray("old") << false;
+        QTest::newRow("more than it holds") << QByteArray("old text and more") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    // A file that no longer holds what the save was told gets no copy (one would claim an old
+    // text it does not hold, and be thrown away unused after a kill): the save says so and goes
+    // on. Either way the file ends with the new text and no copy is left.
+    void copyOnlyOfWhatTheFileHolds() {
+        QFETCH(QByteArray, told);
+        QFETCH(bool, copied);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Mirelo.ini"));
+        QVERIFY(fixtures::writeFile(path, "old text"));
+        const QByteArray fresh("the new text");
+        if (copied)
+            QTest::failOnWarning(QRegularExpression(QStringLiteral("no recovery copy")));
+        else
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                QRegularExpression(QStringLiteral("no recovery copy .* unprotected: .*") +
+                                   QRegularExpression::escape(QDir(dir.path()).canonicalPath()) +
+                                   QStringLiteral("/Mirelo.ini: changed since it was read")));
+        QString reason;
+        const std::optional<inifile::Digest> written = inifile::rewriteInPlace(
+            path, [&](const inifile::Sink& sink) { return sink(fresh.constData(), fresh.size()); },
+            digestOfBytes(told), &reason);
+        QVERIFY2(written, qPrintable(reason));
+        QCOMPARE(*written, digestOfBytes(fresh));
+        QCOMPARE(fixtures::readFile(path), fresh);
+        QCOMPARE(QDir(state_.filePath(QStringLiteral("mirelo"))).entryList(QDir::Files),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInPlace)
+#include "test_InPlace.moc"
