@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The save in place: its recovery copy holds the old text only where the file holds it, and goes
-// once the save is done.
+// once the save is done; a file changed since the save confirmed it is not written over.
 
 #include "Fixtures.h"
 #include <settings/file/Digest.h>
@@ -44,9 +44,9 @@ private slots:
         QTest::newRow("more than it holds") << QByteArray("old text and more") << false;
         QTest::newRow("nothing") << QByteArray() << false;
     }
-    // A file that no longer holds what the save was told gets no copy (one would claim an old
-    // text it does not hold, and be thrown away unused after a kill): the save says so and goes
-    // on. Either way the file ends with the new text and no copy is left.
+    // A file that no longer holds what the save was told was changed by someone else after the
+    // save confirmed it: writing over it would lose their text, unprotected at that. The save
+    // fails with the reason and leaves the file as it is. Either way no copy is left.
     void copyOnlyOfWhatTheFileHolds() {
         QFETCH(QByteArray, told);
         QFETCH(bool, copied);
@@ -55,21 +55,21 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("Mirelo.ini"));
         QVERIFY(fixtures::writeFile(path, "old text"));
         const QByteArray fresh("the new text");
-        if (copied)
-            QTest::failOnWarning(QRegularExpression(QStringLiteral("no recovery copy")));
-        else
-            QTest::ignoreMessage(
-                QtWarningMsg,
-                QRegularExpression(QStringLiteral("no recovery copy .* unprotected: .*") +
-                                   QRegularExpression::escape(QDir(dir.path()).canonicalPath()) +
-                                   QStringLiteral("/Mirelo.ini: changed since it was read")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("unprotected")));
         QString reason;
         const std::optional<inifile::Digest> written = inifile::rewriteInPlace(
             path, [&](const inifile::Sink& sink) { return sink(fresh.constData(), fresh.size()); },
             digestOfBytes(told), &reason);
-        QVERIFY2(written, qPrintable(reason));
-        QCOMPARE(*written, digestOfBytes(fresh));
-        QCOMPARE(fixtures::readFile(path), fresh);
+        if (copied) {
+            QVERIFY2(written, qPrintable(reason));
+            QCOMPARE(*written, digestOfBytes(fresh));
+            QCOMPARE(fixtures::readFile(path), fresh);
+        } else {
+            QVERIFY(!written);
+            QCOMPARE(reason, QDir(dir.path()).canonicalPath() +
+                                 QStringLiteral("/Mirelo.ini: changed since it was read"));
+            QCOMPARE(fixtures::readFile(path), QByteArray("old text"));
+        }
         QCOMPARE(QDir(state_.filePath(QStringLiteral("mirelo"))).entryList(QDir::Files),
                  QStringList());
     }

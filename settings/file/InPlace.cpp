@@ -120,25 +120,29 @@ std::optional<Digest> digestOfFile(const QString& path) {
 }
 
 // Hands what file (at path) holds to sink, checking in the same pass that it is old: its bytes
-// and nothing after them. Where the file holds anything else or cannot be read, *problem says so.
+// and nothing after them. Where the file holds anything else (*changed) or cannot be read,
+// *problem says so.
 bool copyOld(ReadFile& file, const QString& path, const Digest& old, const Sink& sink,
-             QString* problem) {
-    const QString changed = path + QStringLiteral(": changed since it was read");
+             QString* problem, bool* changed) {
     DigestBuilder digest;
     bool written = true;
-    if (!partOfCopy(file, 0, old.size)([&](const char* data, qsizetype size) {
-            digest.add(data, size);
-            written = sink(data, size);
-            return written;
-        })) {
-        // A file shorter than old ends the read early; a failed read has the system's words.
-        if (written)
-            *problem = file.reason().isEmpty() ? changed : file.reason();
+    bool whole = partOfCopy(file, 0, old.size)([&](const char* data, qsizetype size) {
+        digest.add(data, size);
+        written = sink(data, size);
+        return written;
+    });
+    if (!written)
+        return false;
+    // A file of another size ends the read early or leaves bytes after old; a failed read of a
+    // file of old's size has the system's words.
+    if (!whole && file.info().size == old.size && !file.reason().isEmpty()) {
+        *problem = file.reason();
         return false;
     }
     char beyond;
-    if (digest.value() != old || file.readAt(&beyond, 1, old.size)) {
-        *problem = changed;
+    if (!whole || digest.value() != old || file.readAt(&beyond, 1, old.size)) {
+        *changed = true;
+        *problem = path + QStringLiteral(": changed since it was read");
         return false;
     }
     return true;
@@ -147,7 +151,7 @@ bool copyOld(ReadFile& file, const QString& path, const Digest& old, const Sink&
 // Writes the copy whole: a copy that has its name is whole. The old text is copied from the file
 // itself, so the copy holds what the file held; a file that no longer holds old gets no copy.
 bool writeCopy(const QString& copyPath, const QString& file, const FileInfo& info, const Text& text,
-               const Digest& old, Digest* fresh, QString* reason) {
+               const Digest& old, Digest* fresh, QString* reason, bool* changed) {
     ReadFile current(file);
     if (!current.isOpen()) {
         *reason = current.reason();
@@ -161,7 +165,7 @@ bool writeCopy(const QString& copyPath, const QString& file, const FileInfo& inf
         [&](const Sink& sink) {
             DigestBuilder digest;
             bool ok = sink(header.constData(), header.size()) &&
-                      copyOld(current, file, old, sink, &problem) &&
+                      copyOld(current, file, old, sink, &problem, changed) &&
                       text([&](const char* data, qsizetype size) {
                           digest.add(data, size);
                           return sink(data, size);
@@ -359,9 +363,16 @@ std::optional<Digest> rewriteInPlace(const QString& target, const Text& text, co
     if (!copy.isEmpty()) {
         platform::removeUnfinishedPrivateFiles(copy);
         QString why;
-        kept = writeCopy(copy, file, info, text, old, &fresh, &why);
+        bool changed = false;
+        kept = writeCopy(copy, file, info, text, old, &fresh, &why, &changed);
         if (!kept) {
             platform::removeFile(copy);
+            // Someone wrote the file after the save confirmed it: writing over it would lose
+            // their text, so the save fails and a later one starts again from what it holds.
+            if (changed) {
+                *reason = why;
+                return std::nullopt;
+            }
             qCWarning(lcSettings) << "no recovery copy for the save of" << target
                                   << "; it is written unprotected:" << why;
         }
