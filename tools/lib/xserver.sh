@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # A private X server (Xvfb), and a window manager on it, for the scripts that run the program
-# without the user's own display: the whole-program checks (tests/e2e/lib.sh), the benchmarks
+# without the user's own display: the whole-program checks (tests/e2e/common.sh), the benchmarks
 # (bench/) and tools/screenshots. Source it from bash, then:
 #
 #     xserver_start LOG [XVFB_ARGUMENTS...] || exit 1   # exports DISPLAY, sets xserver_pid
