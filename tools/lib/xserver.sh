@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # A private X server (Xvfb), and a window manager on it, for the scripts that run the program
-# without the user's own display: the whole-program checks (tests/e2e/common.sh), the Windows
+# without the user's own display: the whole-program checks (tests/e2e/display.sh), the Windows
 # tests under Wine (tests/wine/prefix), the benchmarks (bench/) and tools/screenshots. Source it
 # from bash, then:
 #
