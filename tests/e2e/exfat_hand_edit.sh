@@ -6,11 +6,9 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 use_ordinary_user
-for tool in mount.exfat-fuse mkfs.exfat losetup; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
-done
+skip_without mount.exfat-fuse mkfs.exfat losetup
 # The driver asks for a block device, which only root can set up from an image.
-[ "$(id -u)" -eq 0 ] || { echo "[$e2e_case] SKIP: needs root for a loop device" >&2; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "needs root for a loop device"
 
 disk=$e2e_work/disk
 image=$e2e_work/disk.img
@@ -18,7 +16,7 @@ mkdir -m 755 "$disk"
 truncate -s 64M "$image"
 mkfs.exfat "$image" >"$e2e_work/mkfs.log" 2>&1 || fail "mkfs.exfat"
 loop=$(losetup -f --show "$image" 2>"$e2e_work/losetup.log") ||
-    { echo "[$e2e_case] SKIP: no loop device here" >&2; exit 77; }
+    skip "no loop device here"
 e2e_loops+=("$loop")
 mount.exfat-fuse -o "uid=$user_uid,gid=$user_gid" "$loop" "$disk" >"$e2e_work/exfat.log" 2>&1 ||
     fail "mount.exfat-fuse"
@@ -42,10 +40,7 @@ expect_eq "the hand edit keeps the times (exFAT keeps no change time)" "$times" 
     "$(stat -c %Y.%Z "$ini")"
 
 # The window's change: a tag copied on the font page goes into the history.
-keys Tab Down Down Down Down Down
-keys Tab Tab space
-keys Tab Tab Tab Tab Tab space
-expect_clipboard "the copied tag" '<font size=4 ><b>見本だよ♪</b></font>'
+typical_request
 close_program "$pid"
 expect_crlf "$ini"
 expect_ini "$ini" Note Who bbbb

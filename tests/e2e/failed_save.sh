@@ -23,10 +23,7 @@ start_and_change() {
     pid=$app_pid
     wait_window "$pid"
     main=$window
-    keys Tab Down Down Down Down Down
-    keys Tab Tab space
-    keys Tab Tab Tab Tab Tab space
-    expect_clipboard "the copied tag" '<font size=4 ><b>見本だよ♪</b></font>'
+    typical_request
 }
 
 # close_and_answer KEY: Alt+F4, OK in the error box, then KEY in the question (both boxes carry

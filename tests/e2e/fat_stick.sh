@@ -8,9 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_begin "$@"
 use_ordinary_user
 # FUSE 3 names its unmounter fusermount3; only some releases add the old name beside it.
-for tool in fusefat mkfs.vfat fusermount3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
-done
+skip_without fusefat mkfs.vfat fusermount3
 
 stick=$e2e_work/stick
 image=$e2e_work/stick.img
@@ -22,9 +20,9 @@ else
     # An ordinary user mounts it only where the system lets users use FUSE (some containers keep
     # /dev/fuse to root, and the driver then fails after it has reported success).
     [ -r /dev/fuse ] && [ -w /dev/fuse ] ||
-        { echo "[$e2e_case] SKIP: this user cannot use /dev/fuse" >&2; exit 77; }
+        skip "this user cannot use /dev/fuse"
     fusefat -o rw+ "$image" "$stick" >"$e2e_work/fusefat.log" 2>&1 ||
-        { echo "[$e2e_case] SKIP: this user cannot mount with FUSE" >&2; exit 77; }
+        skip "this user cannot mount with FUSE"
 fi
 e2e_mounts+=("$stick")
 grep -q " $stick fuse" /proc/mounts || fail "the image is not mounted"

@@ -15,7 +15,7 @@ e2e_begin "$@"
 package=${MIRELO_DEB:?the Debian package to test}
 [ -f "$package" ] || fail "no package at $package"
 for tool in dpkg-deb setpriv; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "[$e2e_case] SKIP: missing $tool" >&2; exit 77; }
+    command -v "$tool" >/dev/null 2>&1 || skip "missing $tool"
 done
 
 use_ordinary_user

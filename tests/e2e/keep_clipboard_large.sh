@@ -8,10 +8,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_xvfb_args=(-maxbigreqsize 1)
 e2e_begin "$@"
 
-for tool in csd-clipboard python3; do
-    command -v "$tool" >/dev/null 2>&1 ||
-        { echo "[$e2e_case] SKIP: no $tool (run tools/build)" >&2; exit 77; }
-done
+skip_without csd-clipboard python3
 
 # Just over 4 MiB of a tag, with Japanese at both ends.
 python3 -c '

@@ -12,14 +12,7 @@ start_accessibility_bus
 start_fresh_copy
 
 # expect_focus WHAT NAME ROLE: the control named NAME (of that role) has the keyboard focus.
-expect_focus() {
-    local end=$((SECONDS + 5))
-    until atspi "$pid" states "$2" --role "$3" | grep -qx focused; do
-        ((SECONDS < end)) || fail "$1: the focus is not on $2"
-        sleep 0.1
-    done
-    e2e_log "ok: $1"
-}
+expect_focus() { expect_state "$1" "$2" focused --role "$3"; }
 
 # expect_checked WHAT NAME YES|NO: whether the radio button NAME is selected.
 expect_checked() {

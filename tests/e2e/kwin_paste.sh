@@ -8,10 +8,8 @@
 source "$(dirname "$0")/lib.sh"
 
 for tool in kwin_wayland Xwayland wl-paste; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "[$e2e_case] SKIP: no $tool (Debian packages kwin-wayland xwayland wl-clipboard)" >&2
-        exit 77
-    fi
+    command -v "$tool" >/dev/null 2>&1 ||
+        skip "no $tool (Debian packages kwin-wayland xwayland wl-clipboard)"
 done
 e2e_begin "$@"
 

@@ -20,33 +20,6 @@ sed 's/^/    /' "$e2e_work/walk.txt"
 e2e_log "ok: every control of every page shows with a role and a name; nothing hidden is there"
 # The walk ends on the font page.
 
-# expect_text WHAT CONTROL TEXT [OPTIONS]: the control's text as a screen reader reads it.
-expect_text() {
-    local what=$1 control=$2 expected=$3 actual end=$((SECONDS + 5))
-    shift 3
-    while :; do
-        actual=$(atspi "$pid" text "$control" "$@") || fail "$what: no text for [$control]"
-        [ "$actual" == "$expected" ] && break
-        ((SECONDS < end)) || fail "$what: [$control] reads [$actual], expected [$expected]"
-        sleep 0.1
-    done
-    e2e_log "ok: $what"
-}
-
-# expect_state WHAT CONTROL STATE [OPTIONS]: the control has the state (checked, focused...), as a
-# screen reader learns it.
-expect_state() {
-    local what=$1 control=$2 state=$3 states end=$((SECONDS + 5))
-    shift 3
-    while :; do
-        states=$(atspi "$pid" states "$control" "$@") || fail "$what: no states for [$control]"
-        grep -qx "$state" <<<"$states" && break
-        ((SECONDS < end)) || fail "$what: [$control] is not $state but $(echo $states)"
-        sleep 0.1
-    done
-    e2e_log "ok: $what"
-}
-
 expect_text "the size box reads its start text" "サイズ (size)" "なし" --role "combo box"
 # Qt's bridge offers no action that chooses an entry of a combo box (its entries can only be
 # selected in the closed list), so the size is chosen as a listener does: the focus on the box,

@@ -18,8 +18,7 @@ cp932 \
     'UserTag.Count=1' \
     'UserTag.0=<font size=2 >earlier</font>' >"$ini" || fail "cannot write the earlier settings"
 touch -d '2001-02-03 04:05:06' "$ini"
-before=$(stat -c '%s %y %i' "$ini")
-before_sum=$(cksum <"$ini")
+before=$(file_state "$ini")
 
 # A copy killed while it ran leaves its marker behind, and saves nothing; the next start runs as
 # the first copy all the same.
@@ -38,33 +37,10 @@ wait_window "$first"
 first_window=$window
 expect_eq "the first copy's window at the saved place" "240 150" "$(frame_origin "$first_window")"
 
-# Another program takes the focus, as when the user starts the second copy from elsewhere.
-xmessage -name other -geometry +600+400 "another program" >"$e2e_work/xmessage.log" 2>&1 &
-e2e_pids+=($!)
-wait_for 10 "the other program's window" xdotool search --onlyvisible --classname '^other$'
-other=$(xdotool search --onlyvisible --classname '^other$' | head -n1)
-activate "$other"
-
-start_program "$dir" "$runtime" second
-second=$app_pid
-# While the second copy runs, the screen never shows more than the one window.
-end=$((SECONDS + 15))
-while ! exited "$second"; do
-    ((SECONDS < end)) || fail "the second copy did not end"
-    shown=$(any_windows "$second" | wc -l)
-    [ "$shown" -eq 0 ] || fail "the second copy showed a window (or a message)"
-    sleep 0.05
-done
-wait_exit "$second" 1
-expect_eq "the second copy ends normally" 0 "$exit_status"
-
-kill -0 "$first" 2>/dev/null || fail "the first copy ended too"
-expect_eq "windows titled Mirelo on the screen" "$first_window" "$(all_program_windows)"
-wait_for 5 "the first copy's window to come to the front" is_active "$first_window"
-e2e_log "ok: the first copy's window is active again"
-expect_eq "the settings file after the second copy (size, time, inode)" "$before" \
-    "$(stat -c '%s %y %i' "$ini")"
-expect_eq "the settings file's bytes after the second copy" "$before_sum" "$(cksum <"$ini")"
+focus_elsewhere "$first_window"
+second_copy_defers "$dir" "$runtime" "$first" "$first_window" 15
+expect_eq "the settings file after the second copy (size, time, inode, bytes)" "$before" \
+    "$(file_state "$ini")"
 
 # The first copy goes on as before and saves at its close what it loaded at its start.
 window=$first_window

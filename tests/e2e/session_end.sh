@@ -18,11 +18,7 @@ for round in TERM HUP TERM:1000; do
     start_program "$dir" "$(new_runtime_dir "runtime-$signal-$count")" "mirelo-$signal-$count"
     pid=$app_pid
     wait_window "$pid"
-    # Size 4 and bold on the font page, then the copy button (as in the everyday request).
-    keys Tab Down Down Down Down Down
-    keys Tab Tab space
-    keys Tab Tab Tab Tab Tab space
-    expect_clipboard "the copied tag" "$tag"
+    typical_request
 
     kill -s "$signal" "$pid" || fail "cannot signal the program"
     # The rest while it ends: its save, and the hand-over of the clipboard to its keeper.

@@ -7,15 +7,8 @@ e2e_begin "$@"
 
 tag='<font size=4 ><b>見本だよ♪</b></font>'
 start_fresh_copy
-
-# The focus starts on the tab row. Tab reaches the size list; from "なし" with nothing selected,
-# each Down chooses the next item: なし, 1, 2, 3, 4.
-keys Tab Down Down Down Down Down
-# Button1, then the bold box.
-keys Tab Tab space
-# Italic, underline, strike-out, the output field, then the copy button.
-keys Tab Tab Tab Tab Tab space
-expect_clipboard "the copied tag" "$tag"
+# The focus starts on the tab row.
+typical_request
 
 # The output field was emptied by the copy: a second copy puts an empty text on the clipboard.
 keys space

@@ -5,16 +5,11 @@
 # would otherwise have tried first. The compositor is weston, headless.
 source "$(dirname "$0")/lib.sh"
 
-if ! command -v weston >/dev/null 2>&1; then
-    echo "[$e2e_case] SKIP: no weston (Debian package weston)" >&2
-    exit 77
-fi
+command -v weston >/dev/null 2>&1 || skip "no weston (Debian package weston)"
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null ||
     echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-if ! compgen -G "$plugins/platforms/libqwayland*.so" >/dev/null; then
-    echo "[$e2e_case] SKIP: no Qt Wayland platform plugin (Debian package qt6-wayland)" >&2
-    exit 77
-fi
+compgen -G "$plugins/platforms/libqwayland*.so" >/dev/null ||
+    skip "no Qt Wayland platform plugin (Debian package qt6-wayland)"
 e2e_begin "$@"
 
 weston_runtime=$(new_runtime_dir weston-runtime)

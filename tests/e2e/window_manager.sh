@@ -45,10 +45,7 @@ state=$(xprop -id "$window" _NET_WM_STATE)
 grep -q 'MAXIMIZED' <<<"$state" && fail "the window was maximised: $state"
 
 # Another program's window over the same place, and active: ours stays on top.
-xmessage -name other -geometry 500x300+150+100 "another program" >"$e2e_work/xmessage.log" 2>&1 &
-e2e_pids+=($!)
-wait_for 10 "the other program's window" xdotool search --onlyvisible --classname '^other$'
-other=$(xdotool search --onlyvisible --classname '^other$' | head -n1)
+start_other_program 500x300+150+100
 activate "$other"
 top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')
 expect_eq "the topmost window while another program is active" "$window" "$((top))"

@@ -3,6 +3,9 @@
 # making of that prefix. Sourced by run and prefix, and by the whole-program cases, after the
 # settings file that CMake writes (wine_prefix, wine_dll_dirs, wine_qt_plugins).
 
+# shellcheck source=../../tools/lib/xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/lib/xserver.sh"
+
 # The Wine loader for 64-bit programs (Debian keeps it out of PATH).
 wine_loader() {
     local loader
@@ -58,36 +61,14 @@ make_prefix() {
 # The run's X server (see prefix): its display and process, one a line.
 display_file() { printf '%s\n' "$WINEPREFIX.display"; }
 
+# start_test_display: starts the run's X server, which outlives the fixture that starts it, and
+# exports DISPLAY; its output goes to the prefix's xvfb.log.
 start_test_display() {
-    local file ready number end pid
-    file=$(display_file)
     stop_test_display
     command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb (run tools/build-windows)" >&2; return 1; }
-    ready=$(mktemp "${TMPDIR:-/tmp}/mirelo-wine-display.XXXXXX")
-    for _ in 1 2 3 4 5; do
-        number=$((200 + RANDOM % 700))
-        [ -e "/tmp/.X$number-lock" ] && continue
-        : >"$ready"
-        # Xvfb writes the display number to descriptor 5 once it accepts connections.
-        setsid Xvfb ":$number" -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp \
-            5>"$ready" </dev/null >/dev/null 2>&1 &
-        pid=$!
-        end=$((SECONDS + 10))
-        until [ -s "$ready" ]; do
-            kill -0 "$pid" 2>/dev/null && ((SECONDS < end)) || break
-            sleep 0.1
-        done
-        if [ -s "$ready" ]; then
-            rm -f "$ready"
-            printf ':%s\n%s\n' "$number" "$pid" >"$file"
-            export DISPLAY=:$number
-            return 0
-        fi
-        kill "$pid" 2>/dev/null
-    done
-    rm -f "$ready"
-    echo "could not start an X server for the tests" >&2
-    return 1
+    : >"$WINEPREFIX.xvfb.log"
+    xserver_detach=1 xserver_start "$WINEPREFIX.xvfb.log" || return 1
+    printf '%s\n%s\n' "$DISPLAY" "$xserver_pid" >"$(display_file)"
 }
 
 stop_test_display() {

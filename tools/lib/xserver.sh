@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # A private X server (Xvfb), and a window manager on it, for the scripts that run the program
-# without the user's own display: the whole-program checks (tests/e2e/lib.sh), the benchmarks
-# (bench/) and tools/screenshots. Source it from bash, then:
+# without the user's own display: the whole-program checks (tests/e2e/display.sh), the Windows
+# tests under Wine (tests/wine/prefix), the benchmarks (bench/) and tools/screenshots. Source it
+# from bash, then:
 #
 #     xserver_start LOG [XVFB_ARGUMENTS...] || exit 1   # exports DISPLAY, sets xserver_pid
 #     xserver_start_wm LOG || exit 1                     # openbox; sets xserver_wm_pid
@@ -11,10 +12,12 @@
 # The caller that keeps its own list of processes may add the two numbers to it instead of
 # calling xserver_stop. Both starts wait until the server answers and the window manager frames
 # windows, and give up after XSERVER_WAIT seconds (20 unless told), so a loaded machine is waited
-# for rather than failed.
+# for rather than failed. With xserver_detach=1 the server runs in a session of its own, so that
+# it outlives the caller's process group (a test fixture that starts it for the tests after it).
 
 xserver_pid=
 xserver_wm_pid=
+xserver_detach=${xserver_detach:-0}
 
 # xserver_free_display: prints a display number that no server holds: neither its lock file nor
 # its socket is there. Drawn at random above the numbers that desktops, Xwayland and remote
@@ -35,8 +38,10 @@ xserver_free_display() {
 xserver_start() {
     local log=$1 number ready end attempt wait=${XSERVER_WAIT:-20}
     shift
-    local screen=(-screen 0 1024x768x24)
+    local screen=(-screen 0 1024x768x24) launch=()
     [[ " $* " == *" -screen "* ]] && screen=()
+    # setsid runs the server in place of itself, so xserver_pid stays the server's.
+    ((xserver_detach)) && launch=(setsid)
     ready=$(mktemp "${TMPDIR:-/tmp}/mirelo-xserver.XXXXXX") || return 1
     for attempt in 1 2 3 4 5; do
         number=$(xserver_free_display) || break
@@ -44,8 +49,8 @@ xserver_start() {
         # Xvfb writes the display number to descriptor 5 once it accepts connections. Without
         # -noreset the server starts afresh whenever its last client leaves, and refuses
         # connections for that moment.
-        Xvfb ":$number" -displayfd 5 -noreset -nolisten tcp "${screen[@]}" "$@" \
-            5>"$ready" >>"$log" 2>&1 &
+        "${launch[@]}" Xvfb ":$number" -displayfd 5 -noreset -nolisten tcp "${screen[@]}" "$@" \
+            5>"$ready" </dev/null >>"$log" 2>&1 &
         xserver_pid=$!
         end=$((SECONDS + wait))
         while ! [ -s "$ready" ]; do

@@ -9,8 +9,8 @@ use_ordinary_user
 wine_e2e_prefix user
 
 dir=$(user_dir app 755) || exit 1
-python3 -m zipfile -e "$zip" "$e2e_work/unpacked" || fail "cannot unpack $zip"
-cp -r "$e2e_work"/unpacked/*/. "$dir/"
+unpacked=$(new_program_dir unpacked) || exit 1
+cp -r "$unpacked/." "$dir/"
 [ "$(id -u)" -eq 0 ] && chown -R "$user_uid:$user_gid" "$dir"
 ini=$dir/Mirelo.ini
 printf '[Link]\r\nUrl.Count=1\r\nUrl.0=http://example.jp/\r\n' >"$ini"
@@ -23,7 +23,6 @@ pid=$app_pid
 wait_window "$pid"
 main=$window
 typical_request
-expect_clipboard "the copied tag" '<font size=4 ><b>見本だよ♪</b></font>'
 
 # Alt+F4: OK in the error box, then Yes in the question; both carry the application title.
 keys alt+F4

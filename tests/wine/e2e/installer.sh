@@ -28,7 +28,6 @@ start_exe "$install_dir/mirelo.exe" installed
 pid=$app_pid
 wait_window "$pid"
 typical_request
-expect_clipboard "the copied tag" "$tag"
 close_program "$pid"
 ini=$appdata/Mirelo/Mirelo.ini
 expect_ini "$ini" Font UserTag.0 "$tag"

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The whole-program checks of the Windows build, under Wine: the harness of the Linux checks
-# (tests/e2e/lib.sh: the X server with its window manager, keys, the clipboard, the settings
+# The whole-program checks of the Windows build, under Wine: the steps every check shares
+# (tests/e2e/common.sh: the X server with its window manager, keys, the clipboard, the settings
 # file), with the program as Windows users get it: mirelo.exe from the zip, or installed by the
 # installer, in a Wine prefix of the case's own (a copy of the build's, a Japanese Windows).
 #
@@ -11,26 +11,21 @@
 # SETTINGS is the file CMake writes (tests/wine/Wine.cmake), ZIP and SETUP the packages.
 
 wine_e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=../../e2e/lib.sh
-source "$wine_e2e_dir/../../e2e/lib.sh"
+# shellcheck source=../../e2e/common.sh
+source "$wine_e2e_dir/../../e2e/common.sh"
 # shellcheck source=../lib.sh
 source "$wine_e2e_dir/../lib.sh"
-# The case is the script that sourced this file, not the Linux harness's caller (this file).
-e2e_case=$(basename "${BASH_SOURCE[1]:-$0}" .sh)
+e2e_installer=tools/build-windows
 
-# wine_e2e_begin SETTINGS ZIP SETUP [SECONDS]: the Linux harness's start (X server, window
-# manager, watchdog), then the case's Wine prefix. Sets zip, setup, loader and prefix.
+# wine_e2e_begin SETTINGS ZIP SETUP [SECONDS]: the shared start (X server, window manager,
+# watchdog), then the case's Wine prefix. Sets zip, setup, loader and prefix.
 wine_e2e_begin() {
     local settings=${1:?the Wine settings of the build} limit=${4:-120}
     zip=${2:?the zip} setup=${3:?the installer}
     # shellcheck source=/dev/null
     source "$settings"
-    local tool
-    for tool in wineserver python3; do
-        command -v "$tool" >/dev/null 2>&1 ||
-            { echo "[$e2e_case] SKIP: missing $tool (run tools/build-windows)" >&2; exit 77; }
-    done
-    loader=$(wine_loader) || { echo "[$e2e_case] SKIP: no Wine (run tools/build-windows)" >&2; exit 77; }
+    skip_without wineserver python3
+    loader=$(wine_loader) || skip "no Wine (run $e2e_installer)"
     [ -f "$zip" ] && [ -f "$setup" ] || { echo "no packages at $zip, $setup" >&2; exit 1; }
     # The harness checks that the program it runs is there: here, Wine's loader.
     e2e_begin "$(command -v "$loader")" "$limit"
@@ -90,34 +85,19 @@ new_program_dir() {
 }
 
 # start_exe EXE LOGNAME [AS_USER]: starts the Windows program EXE (a Linux path) from another
-# working folder, so that the settings file can only be found beside the program; with AS_USER,
-# as the ordinary user. Sets app_pid.
+# working folder (see start_in); with AS_USER, as the ordinary user (see start_as_user). Sets
+# app_pid.
 start_exe() {
-    local exe=$1 log=$2
-    mkdir -p "$e2e_work/elsewhere"
-    chmod 777 "$e2e_work/elsewhere"
     if [ -n "${3:-}" ]; then
-        local home=$e2e_work/user-home
-        [ -d "$home" ] || home=$(user_dir user-home 755) || exit 1
-        (cd "$e2e_work/elsewhere" && as_user env HOME="$home" "$loader" "$exe") \
-            >"$e2e_work/$log.log" 2>&1 &
+        start_as_user "$2" "$loader" "$1"
     else
-        (cd "$e2e_work/elsewhere" && exec "$loader" "$exe") >"$e2e_work/$log.log" 2>&1 &
+        start_in "$e2e_work/elsewhere" "$2" "$loader" "$1"
     fi
-    app_pid=$!
-    e2e_pids+=("$app_pid")
 }
 
-# start_program DIR RUNTIME LOGNAME: DIR/mirelo.exe, as the Linux harness starts DIR/mirelo (the
-# runtime folder means nothing on Windows: the marker is a named mutex).
+# start_program DIR RUNTIME LOGNAME: DIR/mirelo.exe (the runtime folder means nothing on Windows:
+# the marker is a named mutex).
 start_program() { start_exe "$1/mirelo.exe" "$3"; }
-
-start_fresh_copy() {
-    dir=$(new_program_dir app)
-    start_program "$dir" "" mirelo
-    pid=$app_pid
-    wait_window "$pid"
-}
 
 # program_processes DIR: the Wine processes that run DIR/mirelo.exe, one number a line.
 program_processes() {
@@ -143,10 +123,20 @@ wait_files_gone() {
     e2e_log "ok: $what"
 }
 
-# The typical request on the font page (the window must have the focus first): size 4, bold,
-# then the copy button; the same keys as the Linux check, Qt's focus chain being the same.
-typical_request() {
-    keys Tab Down Down Down Down Down
-    keys Tab Tab space
-    keys Tab Tab Tab Tab Tab space
+# start_other_program: another Windows program's window (Wine's notepad); sets other.
+start_other_program() {
+    (cd "$e2e_work" && exec "$loader" notepad) >"$e2e_work/notepad.log" 2>&1 &
+    e2e_pids+=($!)
+    # Wine names a window's X class after its program file.
+    wait_for 20 "the other program's window" \
+        xdotool search --onlyvisible --classname '^notepad\.exe$'
+    other=$(xdotool search --onlyvisible --classname '^notepad\.exe$' | head -n1)
 }
+
+# in_front WINDOW: whether Wine's foreground window is the program's (Wine names it by its title
+# alone). The X window manager need not follow when a Windows program brings another process's
+# window to the front (openbox keeps the focus where it was), so Wine is asked.
+in_front() {
+    [ "$("$loader" "${WINE_FOREGROUND:?the foreground probe}" 2>/dev/null | tr -d '\r')" = Mirelo ]
+}
+in_front_means="Wine's foreground window"

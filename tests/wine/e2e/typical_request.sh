@@ -9,7 +9,6 @@ wine_e2e_begin "$@"
 tag='<font size=4 ><b>見本だよ♪</b></font>'
 start_fresh_copy
 typical_request
-expect_clipboard "the copied tag" "$tag"
 close_program "$pid"
 
 ini=$dir/Mirelo.ini
