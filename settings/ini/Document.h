@@ -14,6 +14,7 @@
 #include "PodArray.h"
 #include "Syntax.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -103,7 +104,7 @@ private:
     // A line of the file (bytes of bytes_) or one added or changed since (bytes in added_). A run
     // of other lines of the file is one record, their line ends within it.
     struct Line {
-        Line() : added(0), utf8(0), asciiName(1), first(0) {}
+        Line() : added(0), utf8(0), asciiName(1), first(0), indexed(0) {}
         quint32 start = 0;
         quint32 length = 0;
         quint32 nameLength = 0; // the key of an entry, or the name of a section
@@ -113,6 +114,7 @@ private:
         quint8 utf8 : 1;      // an added line that code page 932 could not hold
         quint8 asciiName : 1; // the name's bytes are ASCII: they compare without decoding
         quint8 first : 1;     // the first line of its section with this key: the one that counts
+        quint8 indexed : 1;   // a section's header: the index holds the section's keys
     };
     static constexpr quint8 kFar = 0xFF;
     static void setShape(Line& line, const Shape& shape);
@@ -127,17 +129,42 @@ private:
         bool utf8 = false;
         bool ascii = false;
     };
+    // A name on its way into the index.
+    struct Pending {
+        quint32 line;
+        quint32 hash;
+        Name name;
+    };
 
     const char* data(const Line& line) const {
         return (line.added ? added_.data() : bytes_.data()) + line.start;
     }
     bool isUtf8(const Line& line) const { return line.added ? line.utf8 : utf8_; }
-    Name nameOf(const Line& line) const;
+    Name nameOf(const Line& line) const {
+        if (line.nameStart == kFar)
+            return farNameOf(line);
+        return Name{data(line) + line.nameStart, qsizetype(line.nameLength), isUtf8(line),
+                    bool(line.asciiName)};
+    }
+    Name farNameOf(const Line& line) const;
     // Where an entry's value starts.
     const char* valueStart(const Line& line) const;
     void valueAt(const Line& line, QString* value) const;
-    // Whether line's key is listKey + "." + the digits.
-    bool isEntry(const Line& line, QStringView listKey, const char* digits, qsizetype n) const;
+    // A list's key, and its bytes when it is ASCII: most names are the same byte for byte.
+    struct ListKey {
+        explicit ListKey(QStringView key);
+        QStringView text;
+        QByteArray bytes;
+    };
+    // Whether the first key.text.size() bytes of an ASCII name are the list's key.
+    bool startsWithKey(const Name& name, const ListKey& key) const;
+    // Whether line's key is the list's key + "." + the digits.
+    bool isEntry(const Line& line, const ListKey& key, const char* digits, qsizetype n) const;
+    // Whether line's key may be the list's key + "." + some digits.
+    bool mayBeListEntry(const Line& line, const ListKey& key) const;
+    // findEach() over a section whose keys the index does not hold, reading its lines in order;
+    // returns the i at which it had to stop (n when it did not).
+    int findInOrder(int section, const ListKey& key, int n, const Found& found) const;
     Line addText(std::initializer_list<QStringView> parts);
     quint32 fileEnd(int section) const;
     // Where added lines go: after the section's last entry among its lines of the file.
@@ -159,6 +186,14 @@ private:
     // A section of so few lines of the file is searched through: the index holds no key of
     // them, so that a file of many small sections costs little more than its bytes.
     static constexpr quint32 kSmallSection = 4;
+    // The keys of a longer section go into the index once looking through its lines would cost
+    // more than the file's lines once over, counting every such search: a file read in order,
+    // and looked up a few times besides, never hashes its keys.
+    bool keysIndexed(int section) const { return sections_[section].header.indexed; }
+    void indexKeys(int section) const;
+    // The line of key name among the section's file lines, or -1.
+    qint64 searchThrough(int section, QStringView name) const;
+    mutable qint64 searchBudget_ = 0; // lines: the file's lines, less those searched through
     bool small(int section) const {
         return fileEnd(section) - sections_[section].begin <= kSmallSection;
     }
@@ -168,11 +203,11 @@ private:
     // Adds the name unless the index holds it already: the first one wins.
     void indexSection(int section);
     void indexSection(int section, const Name& name, quint32 hash);
-    void indexKey(int section, quint32 line);
-    void indexKey(int section, quint32 line, const Name& name, quint32 hash);
+    void indexKey(int section, quint32 line) const;
+    void indexKey(int section, quint32 line, const Name& name, quint32 hash) const;
     void rebuildIndex();
-    void growIndex(qsizetype names);
-    void place(quint32 hash, quint32 value);
+    void growIndex(qsizetype names) const;
+    void place(quint32 hash, quint32 value) const;
 
     PodArray<char> bytes_; // the file's bytes, as read
     PodArray<char> added_; // the bytes of added and changed lines, one after another
@@ -198,8 +233,9 @@ private:
     };
     static constexpr quint32 kEmpty = 0xFFFFFFFFu;
     static constexpr quint32 kSectionBit = 0x80000000u;
-    PodArray<Slot> slots_;
-    qsizetype names_ = 0;
+    // What the index holds is made as it is needed, by reads too.
+    mutable PodArray<Slot> slots_;
+    mutable qsizetype names_ = 0;
     // The line found last: lists are read and written in order, and the next key is most often
     // on the next line.
     mutable quint32 lastFound_ = kEmpty;
