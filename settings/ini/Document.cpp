@@ -178,10 +178,21 @@ int Document::findInOrder(int section, const ListKey& key, int n, const Found& f
     quint32 at = sections_[section].begin;
     const quint32 end = fileEnd(section);
     QString value;
+    // The digits of i, counted up in place.
+    char buffer[12] = "0";
+    char* const digitsEnd = buffer + sizeof buffer;
+    char* digits = digitsEnd - 1;
+    *digits = '0';
     for (int i = 0; i < n; ++i) {
-        char buffer[12];
-        char* const digitsEnd = buffer + sizeof buffer;
-        const char* digits = digitsOf(i, digitsEnd);
+        if (i > 0) {
+            char* d = digitsEnd - 1;
+            while (d >= digits && *d == '9')
+                *d-- = '0';
+            if (d < digits)
+                *(digits = d) = '1';
+            else
+                ++*d;
+        }
         for (;; ++at) {
             if (at == end)
                 return n; // no later line holds a key of the list
