@@ -12,8 +12,15 @@ namespace ini {
 
 void Document::setShape(Line& line, const Shape& shape) {
     line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
-    line.nameStart = quint8(std::min<qint32>(shape.nameStart, kFar));
-    line.nameLength = quint32(std::max<qint32>(shape.nameLength, 0));
+    const qint32 length = std::max<qint32>(shape.nameLength, 0);
+    if (shape.nameStart >= kFar || length >= kFarLength) {
+        line.nameStart = kFar;
+        line.nameLength = kFarLength;
+        line.asciiName = 0;
+        return;
+    }
+    line.nameStart = quint8(shape.nameStart);
+    line.nameLength = quint16(length);
     line.asciiName = shape.ascii;
 }
 
@@ -447,7 +454,8 @@ int Document::addSection(QStringView name) {
     added.header.kind = Kind::Header;
     sections_.push_back(added);
     const int s = int(sections_.size()) - 1;
-    indexSection(s);
+    if (sectionsIndexed_)
+        indexSection(s);
     return s;
 }
 

@@ -103,13 +103,16 @@ public:
 private:
     // A line of the file (bytes of bytes_) or one added or changed since (bytes in added_). A run
     // of other lines of the file is one record, their line ends within it.
+    // Twelve bytes: a file of many short lines costs little more than its bytes.
     struct Line {
-        Line() : added(0), utf8(0), asciiName(1), first(0), indexed(0) {}
+        Line() : kind(Kind::Other), added(0), utf8(0), asciiName(1), first(0), indexed(0) {}
         quint32 start = 0;
         quint32 length = 0;
-        quint32 nameLength = 0; // the key of an entry, or the name of a section
-        quint8 nameStart = 0;   // kFar: further in than this holds, found again from the bytes
-        Kind kind = Kind::Other;
+        // The key of an entry, or the name of a section. kFar: further in or longer than these
+        // hold, found again from the bytes (and then never taken for ASCII).
+        quint16 nameLength = 0;
+        quint8 nameStart = 0;
+        Kind kind : 2;
         quint8 added : 1;     // the bytes are in added_
         quint8 utf8 : 1;      // an added line that code page 932 could not hold
         quint8 asciiName : 1; // the name's bytes are ASCII: they compare without decoding
@@ -117,6 +120,7 @@ private:
         quint8 indexed : 1;   // a section's header: the index holds the section's keys
     };
     static constexpr quint8 kFar = 0xFF;
+    static constexpr quint16 kFarLength = 0xFFFF;
     static void setShape(Line& line, const Shape& shape);
     struct Section {
         Line header;       // unused for the lines before the first section
@@ -201,8 +205,15 @@ private:
     bool keyBefore(int section, quint32 line) const;
     bool inSection(quint32 line, int section) const;
     // Adds the name unless the index holds it already: the first one wins.
-    void indexSection(int section);
-    void indexSection(int section, const Name& name, quint32 hash);
+    void indexSection(int section) const;
+    void indexSection(int section, const Name& name, quint32 hash) const;
+    // Sections are searched through by name until that has cost as much as this many searches
+    // of them all: a program reads a few sections, and a file of a million of them then needs no
+    // index of their names.
+    static constexpr qint64 kSectionSearches = 16;
+    void indexSections() const;
+    mutable bool sectionsIndexed_ = false;
+    mutable qint64 sectionBudget_ = 0; // sections that may still be searched through
     void indexKey(int section, quint32 line) const;
     void indexKey(int section, quint32 line, const Name& name, quint32 hash) const;
     void rebuildIndex();

@@ -115,12 +115,26 @@ bool Document::inSection(quint32 line, int section) const {
 }
 
 int Document::findSection(QStringView name) const {
-    const qsizetype capacity = slots_.size();
-    if (capacity == 0)
-        return -1;
     // Most reads and writes ask for the section asked for last.
     if (lastSection_ >= 0 && QStringView(lastSectionName_) == name)
         return lastSection_;
+    const qsizetype count = qsizetype(sections_.size());
+    if (!sectionsIndexed_ && count - 1 <= sectionBudget_) {
+        sectionBudget_ -= count - 1;
+        for (int s = 1; s < count; ++s) {
+            const Line& header = sections_[s].header;
+            if ((!header.asciiName || header.nameLength == name.size()) &&
+                sameName(nameOf(header), name)) {
+                lastSectionName_ = name.toString();
+                lastSection_ = s;
+                return s;
+            }
+        }
+        return -1;
+    }
+    if (!sectionsIndexed_)
+        indexSections();
+    const qsizetype capacity = slots_.size();
     const quint32 hash = hashOf(name, kSectionSeed);
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
@@ -138,8 +152,6 @@ int Document::findSection(QStringView name) const {
 }
 
 qint64 Document::findKey(int section, QStringView name) const {
-    if (slots_.size() == 0)
-        return -1;
     const quint32 next = lastFound_ + 1;
     if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
         inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
@@ -161,6 +173,8 @@ qint64 Document::findKey(int section, QStringView name) const {
         indexKeys(section);
     }
     const qsizetype capacity = slots_.size(); // as indexKeys() left it
+    if (capacity == 0)
+        return -1;
     const quint32 hash = hashOf(name, seedOf(section));
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
@@ -210,12 +224,12 @@ void Document::growIndex(qsizetype names) const {
             place(old[i].hash, old[i].value);
 }
 
-void Document::indexSection(int section) {
+void Document::indexSection(int section) const {
     const Name name = nameOf(sections_[section].header);
     indexSection(section, name, hashOf(name, kSectionSeed));
 }
 
-void Document::indexSection(int section, const Name& name, quint32 hash) {
+void Document::indexSection(int section, const Name& name, quint32 hash) const {
     growIndex(names_ + 1);
     const qsizetype capacity = slots_.size();
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
@@ -277,7 +291,13 @@ void Document::rebuildIndex() {
     slots_ = PodArray<Slot>();
     names_ = 0;
     searchBudget_ = fileLines_;
-    growIndex(fileSections_);
+    sectionsIndexed_ = false;
+    sectionBudget_ = kSectionSearches * qint64(fileSections_);
+}
+
+void Document::indexSections() const {
+    sectionsIndexed_ = true;
+    growIndex(names_ + qsizetype(sections_.size()));
     // The slots are asked for a few names ahead of their use, so that their memory is on its way
     // when they are filled.
     Pending pending[kAhead];
