@@ -456,6 +456,9 @@ int Document::addSection(QStringView name) {
     const int s = int(sections_.size()) - 1;
     if (sectionsIndexed_)
         indexSection(s);
+    // A section asked for and not found may be this one now.
+    for (Recent& recent : recent_)
+        recent = Recent{};
     return s;
 }
 

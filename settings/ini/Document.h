@@ -250,9 +250,15 @@ private:
     // The line found last: lists are read and written in order, and the next key is most often
     // on the next line.
     mutable quint32 lastFound_ = kEmpty;
-    // The section found last, and the name it was asked for by.
-    mutable QString lastSectionName_;
-    mutable int lastSection_ = -1;
+    // The sections asked for lately, by the names they were asked for by; -1 for none.
+    struct Recent {
+        QString name;
+        int section = -1;
+    };
+    static constexpr int kRecent = 8;
+    mutable Recent recent_[kRecent];
+    mutable int recentNext_ = 0;
+    int lookUpSection(QStringView name) const;
     bool utf8_ = false; // the file's charset
     bool changed_ = false;
     mutable QString scratch_;

@@ -115,20 +115,25 @@ bool Document::inSection(quint32 line, int section) const {
 }
 
 int Document::findSection(QStringView name) const {
-    // Most reads and writes ask for the section asked for last.
-    if (lastSection_ >= 0 && QStringView(lastSectionName_) == name)
-        return lastSection_;
+    // Most reads and writes ask for one of a few sections, found or not, asked for lately.
+    for (const Recent& recent : recent_)
+        if (!recent.name.isNull() && QStringView(recent.name) == name)
+            return recent.section;
+    const int s = lookUpSection(name);
+    recent_[recentNext_] = Recent{name.toString(), s};
+    recentNext_ = (recentNext_ + 1) % kRecent;
+    return s;
+}
+
+int Document::lookUpSection(QStringView name) const {
     const qsizetype count = qsizetype(sections_.size());
     if (!sectionsIndexed_ && count - 1 <= sectionBudget_) {
         sectionBudget_ -= count - 1;
         for (int s = 1; s < count; ++s) {
             const Line& header = sections_[s].header;
             if ((!header.asciiName || header.nameLength == name.size()) &&
-                sameName(nameOf(header), name)) {
-                lastSectionName_ = name.toString();
-                lastSection_ = s;
+                sameName(nameOf(header), name))
                 return s;
-            }
         }
         return -1;
     }
@@ -142,11 +147,8 @@ int Document::findSection(QStringView name) const {
             return -1;
         if (slot.hash == hash && (slot.value & kSectionBit)) {
             const int s = int(slot.value & ~kSectionBit);
-            if (sameName(nameOf(sections_[s].header), name)) {
-                lastSectionName_ = name.toString();
-                lastSection_ = s;
+            if (sameName(nameOf(sections_[s].header), name))
                 return s;
-            }
         }
     }
 }
