@@ -733,6 +733,33 @@ private slots:
                  lines.contains("Other=1") ? QStringLiteral("1") : QString());
     }
 
+    // A list written in order changes, of each key, its first line, however its lines stand.
+    void listWrittenOverItsLines_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList head{"[S]", "L.Count=3", "Other=1", "L.Label=x"};
+        const QStringList written = head + QStringList{"L.0=A", "L.1=B", "L.2=C"};
+        QTest::newRow("in order") << head + QStringList{"L.0=a", "L.1=b", "L.2=c"} << written;
+        QTest::newRow("out of order") << head + QStringList{"L.0=a", "L.2=c", "L.1=b", "L.1=late"}
+                                      << head + QStringList{"L.0=A", "L.2=C", "L.1=B", "L.1=late"};
+        QTest::newRow("an earlier duplicate")
+            << QStringList{"[S]", "L.Count=3", "L.1=early", "Other=1", "L.0=a", "L.1=b", "L.2=c"}
+            << QStringList{"[S]", "L.Count=3", "L.1=B", "Other=1", "L.0=A", "L.1=b", "L.2=C"};
+        QTest::newRow("one missing") << head + QStringList{"L.0=a", "L.2=c", "x=1"}
+                                     << head + QStringList{"L.0=A", "L.2=C", "x=1", "L.1=B"};
+    }
+
+    void listWrittenOverItsLines() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        const QString tail = QStringLiteral("\r\n[T]\r\nX=1\r\n");
+        put(cp932(lines.join(QStringLiteral("\r\n")) + tail));
+        TIniStore store;
+        at(store);
+        store.WriteStrings("S", "L", {"A", "B", "C"});
+        QCOMPARE(contents(), cp932(expected.join(QStringLiteral("\r\n")) + tail));
+    }
+
     void writerKeepsEveryOtherLine() {
         put(cp932(QStringLiteral("; settings\n"
                                  "[Form]\n"

@@ -10,20 +10,6 @@
 
 namespace ini {
 
-void Document::setShape(Line& line, const Shape& shape) {
-    line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
-    const qint32 length = std::max<qint32>(shape.nameLength, 0);
-    if (shape.nameStart >= kFar || length >= kFarLength) {
-        line.nameStart = kFar;
-        line.nameLength = kFarLength;
-        line.asciiName = 0;
-        return;
-    }
-    line.nameStart = quint8(shape.nameStart);
-    line.nameLength = quint16(length);
-    line.asciiName = shape.ascii;
-}
-
 Document::Name Document::farNameOf(const Line& line) const {
     const char* p = data(line);
     const bool utf8 = isUtf8(line);
@@ -372,7 +358,7 @@ void Document::takeFile(PodArray<char>&& bytes, bool utf8) {
     fileSections_ = 1;
 }
 
-void Document::addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+void Document::addOtherFileLine(qsizetype start, qsizetype length, const Shape& shape) {
     const Kind kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
     if (kind == Kind::Header) {
         Section s;

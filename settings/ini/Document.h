@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -96,7 +97,17 @@ public:
     void takeFile(PodArray<char>&& bytes, bool utf8);
     // The next line of the file and its shape, its line end not included, except for an Other
     // line's (a Shape{}).
-    void addFileLine(qsizetype start, qsizetype length, const Shape& shape);
+    void addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+        // An entry, the most of a file's lines, is added here; any other line where it may join
+        // the line before.
+        if (shape.header || shape.equals < 0)
+            return addOtherFileLine(start, length, shape);
+        Line line;
+        line.start = quint32(start);
+        line.length = quint32(length);
+        setShape(line, shape);
+        lines_.push_back(line);
+    }
     // Every line is in: the index is made.
     void endFile();
 
@@ -121,7 +132,20 @@ private:
     };
     static constexpr quint8 kFar = 0xFF;
     static constexpr quint16 kFarLength = 0xFFFF;
-    static void setShape(Line& line, const Shape& shape);
+    static void setShape(Line& line, const Shape& shape) {
+        line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+        const qint32 length = std::max<qint32>(shape.nameLength, 0);
+        if (shape.nameStart >= kFar || length >= kFarLength) {
+            line.nameStart = kFar;
+            line.nameLength = kFarLength;
+            line.asciiName = 0;
+            return;
+        }
+        line.nameStart = quint8(shape.nameStart);
+        line.nameLength = quint16(length);
+        line.asciiName = shape.ascii;
+    }
+    void addOtherFileLine(qsizetype start, qsizetype length, const Shape& shape);
     struct Section {
         Line header;       // unused for the lines before the first section
         quint32 begin = 0; // its first line of the file; the next section's begin ends it
@@ -157,6 +181,7 @@ private:
     // A list's key, and its bytes when it is ASCII: most names are the same byte for byte.
     struct ListKey {
         explicit ListKey(QStringView key);
+        ListKey(QStringView key, const QByteArray& ascii) : text(key), bytes(ascii) {}
         QStringView text;
         QByteArray bytes;
     };
@@ -197,6 +222,18 @@ private:
     void indexKeys(int section) const;
     // The line of key name among the section's file lines, or -1.
     qint64 searchThrough(int section, QStringView name) const;
+    // A list written in order: key + "." + i for i = 0, 1, ... in a section whose keys the index
+    // does not hold, each found after the one before as findInOrder() finds them.
+    struct Chain {
+        int section = -1;
+        QString key;
+        QByteArray bytes;
+        int next = 0;   // the index asked for next
+        quint32 at = 0; // the line to look on from
+    };
+    mutable Chain chain_;
+    // The line of name when it is the chain's next entry, or -1 (then looked up otherwise).
+    qint64 findInChain(int section, QStringView name) const;
     mutable qint64 searchBudget_ = 0; // lines: the file's lines, less those searched through
     bool small(int section) const {
         return fileEnd(section) - sections_[section].begin <= kSmallSection;

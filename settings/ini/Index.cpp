@@ -165,6 +165,9 @@ qint64 Document::findKey(int section, QStringView name) const {
         if (line >= 0)
             return line;
     } else if (!keysIndexed(section)) {
+        const qint64 inChain = findInChain(section, name);
+        if (inChain >= 0)
+            return inChain;
         const quint32 begin = sections_[section].begin;
         const qint64 lines = qint64(fileEnd(section) - begin);
         if (lines <= searchBudget_ && !extrasOf(section)) {
@@ -188,6 +191,39 @@ qint64 Document::findKey(int section, QStringView name) const {
             return slot.value;
         }
     }
+}
+
+qint64 Document::findInChain(int section, QStringView name) const {
+    QStringView head;
+    const qsizetype i = listIndexOf(name, &head);
+    if (i < 0 || extrasOf(section))
+        return -1;
+    Chain& chain = chain_;
+    if (chain.section != section || chain.next != i || QStringView(chain.key) != head) {
+        if (i != 0)
+            return -1;
+        const ListKey key(head);
+        chain = Chain{section, head.toString(), key.bytes, 0, sections_[section].begin};
+    }
+    const ListKey key(chain.key, chain.bytes);
+    const qsizetype digits = name.size() - head.size() - 1;
+    char buffer[12];
+    for (qsizetype k = 0; k < digits; ++k)
+        buffer[k] = char(name[head.size() + 1 + k].unicode());
+    for (const quint32 end = fileEnd(section); chain.at < end; ++chain.at) {
+        const Line& line = lines_[chain.at];
+        if (line.kind != Kind::Entry || line.nameLength == 0)
+            continue;
+        if (isEntry(line, key, buffer, digits)) {
+            chain.next = int(i) + 1;
+            lastFound_ = chain.at;
+            return chain.at++;
+        }
+        if (mayBeListEntry(line, key))
+            break;
+    }
+    chain.section = -1;
+    return -1;
 }
 
 qint64 Document::searchThrough(int section, QStringView name) const {
