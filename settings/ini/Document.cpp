@@ -102,8 +102,10 @@ Document::ListKey::ListKey(QStringView key) : text(key) {
     bool ascii = true;
     for (QChar c : key)
         ascii = ascii && c.unicode() < 0x80;
-    if (ascii)
-        bytes = key.toLatin1();
+    if (ascii) {
+        own = key.toLatin1();
+        bytes = own;
+    }
 }
 
 namespace {
@@ -120,7 +122,7 @@ bool sameBytes(const char* a, const char* b, qsizetype n) {
 
 bool Document::startsWithKey(const Name& name, const ListKey& key) const {
     const qsizetype k = key.text.size();
-    if (!key.bytes.isEmpty() && sameBytes(name.bytes, key.bytes.constData(), k))
+    if (!key.bytes.isEmpty() && sameBytes(name.bytes, key.bytes.data(), k))
         return true;
     return sameName(Name{name.bytes, k, name.utf8, true}, key.text);
 }

@@ -181,9 +181,11 @@ private:
     // A list's key, and its bytes when it is ASCII: most names are the same byte for byte.
     struct ListKey {
         explicit ListKey(QStringView key);
-        ListKey(QStringView key, const QByteArray& ascii) : text(key), bytes(ascii) {}
+        // Over bytes another holds.
+        ListKey(QStringView key, QByteArrayView ascii) : text(key), bytes(ascii) {}
         QStringView text;
-        QByteArray bytes;
+        QByteArray own;
+        QByteArrayView bytes; // empty when the key is not ASCII
     };
     // Whether the first key.text.size() bytes of an ASCII name are the list's key.
     bool startsWithKey(const Name& name, const ListKey& key) const;
@@ -228,7 +230,7 @@ private:
         int section = -1;
         QString key;
         QByteArray bytes;
-        int next = 0;   // the index asked for next
+        QString next;   // the key of the entry asked for next, as it is asked for
         quint32 at = 0; // the line to look on from
     };
     mutable Chain chain_;

@@ -194,28 +194,33 @@ qint64 Document::findKey(int section, QStringView name) const {
 }
 
 qint64 Document::findInChain(int section, QStringView name) const {
-    QStringView head;
-    const qsizetype i = listIndexOf(name, &head);
-    if (i < 0 || extrasOf(section))
-        return -1;
     Chain& chain = chain_;
-    if (chain.section != section || chain.next != i || QStringView(chain.key) != head) {
-        if (i != 0)
+    if (chain.section != section || QStringView(chain.next) != name) {
+        QStringView head;
+        if (listIndexOf(name, &head) != 0 || extrasOf(section))
             return -1;
         const ListKey key(head);
-        chain = Chain{section, head.toString(), key.bytes, 0, sections_[section].begin};
+        chain = Chain{section, head.toString(), key.own, name.toString(), sections_[section].begin};
     }
     const ListKey key(chain.key, chain.bytes);
-    const qsizetype digits = name.size() - head.size() - 1;
+    const qsizetype prefix = chain.key.size() + 1;
+    const qsizetype digits = chain.next.size() - prefix;
     char buffer[12];
     for (qsizetype k = 0; k < digits; ++k)
-        buffer[k] = char(name[head.size() + 1 + k].unicode());
+        buffer[k] = char(chain.next[prefix + k].unicode());
     for (const quint32 end = fileEnd(section); chain.at < end; ++chain.at) {
         const Line& line = lines_[chain.at];
         if (line.kind != Kind::Entry || line.nameLength == 0)
             continue;
         if (isEntry(line, key, buffer, digits)) {
-            chain.next = int(i) + 1;
+            // The next key: its digits counted up in place.
+            qsizetype d = chain.next.size() - 1;
+            while (d >= prefix && chain.next[d] == u'9')
+                chain.next[d--] = u'0';
+            if (d < prefix)
+                chain.next.insert(prefix, u'1');
+            else
+                chain.next[d] = QChar(chain.next[d].unicode() + 1);
             lastFound_ = chain.at;
             return chain.at++;
         }
