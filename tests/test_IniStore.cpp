@@ -647,6 +647,119 @@ private slots:
                  crlf({"[S]", "B=changed", "A=1", "B=second", "[T]", "C=1", "[s]", "A=other"}));
     }
 
+    // A long section's keys are looked up through its lines at first, and through an index once
+    // misses have cost more than that: found either way, the first of a key winning.
+    void longSectionFindsItsKeysAfterMisses_data() {
+        QTest::addColumn<int>("misses");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("many") << 6;
+    }
+
+    void longSectionFindsItsKeysAfterMisses() {
+        QFETCH(int, misses);
+        std::vector<QByteArray> lines{"[S]"};
+        for (int i = 0; i < 30; ++i)
+            lines.push_back("K" + QByteArray::number(i) + "=v" + QByteArray::number(i));
+        for (const char* line :
+             {"L.Count=4", "L.0=a", "L.2=c", "L.1=b", "L.3=d", "L.1=late", "K7=late", "[T]", "X=1"})
+            lines.push_back(line);
+        QByteArray file;
+        for (const QByteArray& line : lines)
+            file += line + "\r\n";
+        put(file);
+        TIniStore store;
+        at(store);
+        store.BeginUpdate();
+        for (int i = 0; i < misses; ++i)
+            QCOMPARE(store.ReadString("S", QStringLiteral("Missing%1").arg(i), "none"), "none");
+        QCOMPARE(store.ReadString("S", "K29", ""), QStringLiteral("v29"));
+        QCOMPARE(store.ReadString("S", "k7", ""), QStringLiteral("v7"));
+        QCOMPARE(store.ReadString("S", "K0", ""), QStringLiteral("v0"));
+        QStringList list;
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, QStringList({"a", "b", "c", "d"}));
+        QCOMPARE(store.ReadString("T", "X", ""), QStringLiteral("1"));
+        store.WriteString("S", "K3", "changed");
+        store.WriteString("S", "New", "n");
+        store.EndUpdate();
+        lines[4] = "K3=changed";
+        lines.insert(lines.end() - 2, "New=n");
+        QByteArray expected;
+        for (const QByteArray& line : lines)
+            expected += line + "\r\n";
+        QCOMPARE(contents(), expected);
+    }
+
+    // A list is read through its section's lines while they stand in its order; any other
+    // order, or a line that may be one of its entries, is read as any key is.
+    void listReadInTheOrderOfItsLines_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList head{"[S]", "L.Count=4", "Other=1", "L.Label=x"};
+        QTest::newRow("in order") << head + QStringList{"L.0=a", "L.1=b", "L.2=c", "L.3=d"}
+                                  << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("out of order")
+            << head + QStringList{"L.0=a", "L.2=c", "L.1=b", "L.3=d", "L.1=late"}
+            << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("a later duplicate")
+            << head + QStringList{"L.0=a", "L.1=b", "L.2=c", "L.3=d", "l.2=late"}
+            << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("an earlier duplicate")
+            << QStringList{"[S]",   "L.Count=4", "L.2=early", "Other=1",
+                           "L.0=a", "L.1=b",     "L.2=c",     "L.3=d"}
+            << QStringList{"a", "b", "early", "d"};
+        QTest::newRow("a gap") << head + QStringList{"L.0=a", "L.1=b", "L.3=d", "x=1"}
+                               << QStringList{"a", "b", "", "d"};
+        QTest::newRow("leading zero") << head + QStringList{"L.0=a", "L.01=z", "L.1=b", "L.2=c"}
+                                      << QStringList{"a", "b", "c"};
+        QTest::newRow("other letter case") << head + QStringList{"l.0=a", "L.1=b", "l.2=c", "L.3=d"}
+                                           << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("a name to decode")
+            << head + QStringList{"L.0=a", "名前=n", "L.1=b", "L.2=c", "L.3=d"}
+            << QStringList{"a", "b", "c", "d"};
+    }
+
+    void listReadInTheOrderOfItsLines() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        put(cp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n[T]\r\nX=1\r\n")));
+        TIniStore store;
+        at(store);
+        QStringList list;
+        store.ReadStrings("S", "L", list);
+        QCOMPARE(list, expected);
+        QCOMPARE(store.ReadString("S", "Other", ""),
+                 lines.contains("Other=1") ? QStringLiteral("1") : QString());
+    }
+
+    // A list written in order changes, of each key, its first line, however its lines stand.
+    void listWrittenOverItsLines_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList head{"[S]", "L.Count=3", "Other=1", "L.Label=x"};
+        const QStringList written = head + QStringList{"L.0=A", "L.1=B", "L.2=C"};
+        QTest::newRow("in order") << head + QStringList{"L.0=a", "L.1=b", "L.2=c"} << written;
+        QTest::newRow("out of order") << head + QStringList{"L.0=a", "L.2=c", "L.1=b", "L.1=late"}
+                                      << head + QStringList{"L.0=A", "L.2=C", "L.1=B", "L.1=late"};
+        QTest::newRow("an earlier duplicate")
+            << QStringList{"[S]", "L.Count=3", "L.1=early", "Other=1", "L.0=a", "L.1=b", "L.2=c"}
+            << QStringList{"[S]", "L.Count=3", "L.1=B", "Other=1", "L.0=A", "L.1=b", "L.2=C"};
+        QTest::newRow("one missing") << head + QStringList{"L.0=a", "L.2=c", "x=1"}
+                                     << head + QStringList{"L.0=A", "L.2=C", "x=1", "L.1=B"};
+    }
+
+    void listWrittenOverItsLines() {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, expected);
+        const QString tail = QStringLiteral("\r\n[T]\r\nX=1\r\n");
+        put(cp932(lines.join(QStringLiteral("\r\n")) + tail));
+        TIniStore store;
+        at(store);
+        store.WriteStrings("S", "L", {"A", "B", "C"});
+        QCOMPARE(contents(), cp932(expected.join(QStringLiteral("\r\n")) + tail));
+    }
+
     void writerKeepsEveryOtherLine() {
         put(cp932(QStringLiteral("; settings\n"
                                  "[Form]\n"

@@ -10,18 +10,9 @@
 
 namespace ini {
 
-void Document::setShape(Line& line, const Shape& shape) {
-    line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
-    line.nameStart = quint8(std::min<qint32>(shape.nameStart, kFar));
-    line.nameLength = quint32(std::max<qint32>(shape.nameLength, 0));
-    line.asciiName = shape.ascii;
-}
-
-Document::Name Document::nameOf(const Line& line) const {
+Document::Name Document::farNameOf(const Line& line) const {
     const char* p = data(line);
     const bool utf8 = isUtf8(line);
-    if (line.nameStart != kFar)
-        return Name{p + line.nameStart, qsizetype(line.nameLength), utf8, bool(line.asciiName)};
     const Shape shape = shapeOf(p, line.length, utf8);
     return Name{p + shape.nameStart, std::max<qsizetype>(shape.nameLength, 0), utf8, shape.ascii};
 }
@@ -100,47 +91,145 @@ void Document::valueAt(const Line& line, QString* value) const {
     const char* p = valueStart(line);
     qsizetype n = data(line) + line.length - p;
     trimAndUnquote(p, n, true);
-    if (isAscii(p, n))
+    // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
+    if (isUtf8(line) && isAscii(p, n))
         *value = QString::fromLatin1(p, n);
     else
         initext::decodeInto(*value, p, n, isUtf8(line));
 }
 
-bool Document::isEntry(const Line& line, QStringView listKey, const char* digits,
+Document::ListKey::ListKey(QStringView key) : text(key) {
+    bool ascii = true;
+    for (QChar c : key)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        own = key.toLatin1();
+        bytes = own;
+    }
+}
+
+namespace {
+
+// Short names compare faster in a loop than through a call.
+bool sameBytes(const char* a, const char* b, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool Document::startsWithKey(const Name& name, const ListKey& key) const {
+    const qsizetype k = key.text.size();
+    if (!key.bytes.isEmpty() && sameBytes(name.bytes, key.bytes.data(), k))
+        return true;
+    return sameName(Name{name.bytes, k, name.utf8, true}, key.text);
+}
+
+bool Document::isEntry(const Line& line, const ListKey& key, const char* digits,
                        qsizetype n) const {
-    if (line.kind != Kind::Entry || !line.asciiName ||
-        line.nameLength != quint32(listKey.size() + 1 + n))
+    const qsizetype k = key.text.size();
+    if (line.kind != Kind::Entry || !line.asciiName || line.nameLength != quint32(k + 1 + n))
         return false;
     const Name name = nameOf(line);
-    const qsizetype k = listKey.size();
+    return name.bytes[k] == '.' && sameBytes(name.bytes + k + 1, digits, n) &&
+           startsWithKey(name, key);
+}
+
+namespace {
+
+// The decimal digits of i, ending at end; returns where they start.
+char* digitsOf(int i, char* end) {
+    char* digits = end;
+    for (unsigned v = unsigned(i);; v /= 10) {
+        *--digits = char('0' + v % 10);
+        if (v < 10)
+            break;
+    }
+    return digits;
+}
+
+} // namespace
+
+bool Document::mayBeListEntry(const Line& line, const ListKey& key) const {
+    if (!line.asciiName)
+        return true;
+    const qsizetype k = key.text.size();
+    if (line.nameLength <= quint32(k + 1))
+        return false;
+    const Name name = nameOf(line);
     if (name.bytes[k] != '.')
         return false;
-    for (qsizetype i = 0; i < n; ++i)
-        if (name.bytes[k + 1 + i] != digits[i])
+    for (qsizetype i = k + 1; i < name.size; ++i)
+        if (name.bytes[i] < '0' || name.bytes[i] > '9')
             return false;
-    return sameName(Name{name.bytes, k, name.utf8, true}, listKey);
+    return startsWithKey(name, key);
+}
+
+// Each entry found is the first of its key: the lines before it are either the list's entries
+// found before it, or lines no key of the list can be on.
+int Document::findInOrder(int section, const ListKey& key, int n, const Found& found) const {
+    quint32 at = sections_[section].begin;
+    const quint32 end = fileEnd(section);
+    QString value;
+    // The digits of i, counted up in place (5 of the 38 ms five lists of 100,000 entries took
+    // to be found and decoded, against dividing each i anew).
+    char buffer[12] = "0";
+    char* const digitsEnd = buffer + sizeof buffer;
+    char* digits = digitsEnd - 1;
+    *digits = '0';
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) {
+            char* d = digitsEnd - 1;
+            while (d >= digits && *d == '9')
+                *d-- = '0';
+            if (d < digits)
+                *(digits = d) = '1';
+            else
+                ++*d;
+        }
+        for (;; ++at) {
+            if (at == end)
+                return n; // no later line holds a key of the list
+            const Line& line = lines_[at];
+            if (line.kind != Kind::Entry || line.nameLength == 0)
+                continue;
+            if (isEntry(line, key, digits, digitsEnd - digits))
+                break;
+            if (mayBeListEntry(line, key))
+                return i; // out of order, or a name that must be decoded to be told
+        }
+        lastFound_ = at;
+        value = QString();
+        valueAt(lines_[at], &value);
+        found(i, value);
+        ++at;
+    }
+    return n;
 }
 
 void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found) const {
     const int s = findSection(section);
     if (s < 0)
         return;
+    const ListKey list(listKey);
+    int i = 0;
+    if (!small(s) && !keysIndexed(s) && !extrasOf(s))
+        i = findInOrder(s, list, n, found);
+    if (i == n)
+        return;
     QString key = listKey.toString() + u'.';
     const qsizetype prefix = key.size();
     QString value;
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         char buffer[12];
         char* const end = buffer + sizeof buffer;
-        char* digits = end;
-        for (unsigned v = unsigned(i);; v /= 10) {
-            *--digits = char('0' + v % 10);
-            if (v < 10)
-                break;
-        }
+        const char* digits = digitsOf(i, end);
         const quint32 next = lastFound_ + 1;
         qint64 line;
         if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
-            inSection(next, s) && isEntry(lines_[next], listKey, digits, end - digits)) {
+            inSection(next, s) && isEntry(lines_[next], list, digits, end - digits)) {
             line = next;
             lastFound_ = next;
         } else {
@@ -158,7 +247,18 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
 
 bool Document::has(QStringView section, QStringView key) const {
     const int s = findSection(section);
-    return s >= 0 && findKey(s, key) >= 0;
+    if (s < 0)
+        return false;
+    // Whether a key is there needs no first line of it: a list's last entry, asked for before the
+    // list is read, most often ends its section, and is found so without the index.
+    if (!small(s) && !keysIndexed(s)) {
+        quint32 last = fileEnd(s);
+        while (last > sections_[s].begin && lines_[last - 1].kind != Kind::Entry)
+            --last;
+        if (last > sections_[s].begin && sameName(nameOf(lines_[last - 1]), key))
+            return true;
+    }
+    return findKey(s, key) >= 0;
 }
 
 void Document::addLineTo(int section, const Line& line) {
@@ -166,7 +266,7 @@ void Document::addLineTo(int section, const Line& line) {
     lines_.push_back(line);
     addedOwner_.push_back(section);
     extras_[section].push_back(index);
-    if (line.kind == Kind::Entry)
+    if (line.kind == Kind::Entry && (small(section) || keysIndexed(section)))
         indexKey(section, index);
 }
 
@@ -212,6 +312,7 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
         return -1;
     int last = -1;
     const qsizetype prefix = listKey.size();
+    const ListKey list(listKey);
     auto consider = [&](const Line& line) {
         if (line.kind != Kind::Entry || line.length <= quint32(prefix + 1))
             return;
@@ -222,7 +323,7 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
         if (name.ascii) {
             // The digits and the dot are ASCII: a name of other bytes is never one of these.
             const char* b = name.bytes;
-            if (b[prefix] != '.' || !sameName(Name{b, prefix, name.utf8, true}, listKey))
+            if (b[prefix] != '.' || !startsWithKey(name, list))
                 return;
             const qsizetype digits = name.size - prefix - 1;
             if (digits > 10 || (digits > 1 && b[prefix + 1] == '0'))
@@ -260,7 +361,7 @@ void Document::takeFile(PodArray<char>&& bytes, bool utf8) {
     fileSections_ = 1;
 }
 
-void Document::addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+void Document::addOtherFileLine(qsizetype start, qsizetype length, const Shape& shape) {
     const Kind kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
     if (kind == Kind::Header) {
         Section s;
@@ -342,7 +443,11 @@ int Document::addSection(QStringView name) {
     added.header.kind = Kind::Header;
     sections_.push_back(added);
     const int s = int(sections_.size()) - 1;
-    indexSection(s);
+    if (sectionsIndexed_)
+        indexSection(s);
+    // A section asked for and not found may be this one now.
+    for (Recent& recent : recent_)
+        recent = Recent{};
     return s;
 }
 

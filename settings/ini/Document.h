@@ -14,10 +14,12 @@
 #include "PodArray.h"
 #include "Syntax.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -95,27 +97,56 @@ public:
     void takeFile(PodArray<char>&& bytes, bool utf8);
     // The next line of the file and its shape, its line end not included, except for an Other
     // line's (a Shape{}).
-    void addFileLine(qsizetype start, qsizetype length, const Shape& shape);
+    void addFileLine(qsizetype start, qsizetype length, const Shape& shape) {
+        // An entry, the most of a file's lines, is added here; any other line where it may join
+        // the line before.
+        if (shape.header || shape.equals < 0)
+            return addOtherFileLine(start, length, shape);
+        Line line;
+        line.start = quint32(start);
+        line.length = quint32(length);
+        setShape(line, shape);
+        lines_.push_back(line);
+    }
     // Every line is in: the index is made.
     void endFile();
 
 private:
     // A line of the file (bytes of bytes_) or one added or changed since (bytes in added_). A run
     // of other lines of the file is one record, their line ends within it.
+    // Twelve bytes: a file of many short lines costs little more than its bytes (a 16 MB file of
+    // 1,000,000 one-key sections holds 3,000,000 of them, headers included).
     struct Line {
-        Line() : added(0), utf8(0), asciiName(1), first(0) {}
+        Line() : kind(Kind::Other), added(0), utf8(0), asciiName(1), first(0), indexed(0) {}
         quint32 start = 0;
         quint32 length = 0;
-        quint32 nameLength = 0; // the key of an entry, or the name of a section
-        quint8 nameStart = 0;   // kFar: further in than this holds, found again from the bytes
-        Kind kind = Kind::Other;
+        // The key of an entry, or the name of a section. kFar: further in or longer than these
+        // hold, found again from the bytes (and then never taken for ASCII).
+        quint16 nameLength = 0;
+        quint8 nameStart = 0;
+        Kind kind : 2;
         quint8 added : 1;     // the bytes are in added_
         quint8 utf8 : 1;      // an added line that code page 932 could not hold
         quint8 asciiName : 1; // the name's bytes are ASCII: they compare without decoding
         quint8 first : 1;     // the first line of its section with this key: the one that counts
+        quint8 indexed : 1;   // a section's header: the index holds the section's keys
     };
     static constexpr quint8 kFar = 0xFF;
-    static void setShape(Line& line, const Shape& shape);
+    static constexpr quint16 kFarLength = 0xFFFF;
+    static void setShape(Line& line, const Shape& shape) {
+        line.kind = shape.header ? Kind::Header : shape.equals >= 0 ? Kind::Entry : Kind::Other;
+        const qint32 length = std::max<qint32>(shape.nameLength, 0);
+        if (shape.nameStart >= kFar || length >= kFarLength) {
+            line.nameStart = kFar;
+            line.nameLength = kFarLength;
+            line.asciiName = 0;
+            return;
+        }
+        line.nameStart = quint8(shape.nameStart);
+        line.nameLength = quint16(length);
+        line.asciiName = shape.ascii;
+    }
+    void addOtherFileLine(qsizetype start, qsizetype length, const Shape& shape);
     struct Section {
         Line header;       // unused for the lines before the first section
         quint32 begin = 0; // its first line of the file; the next section's begin ends it
@@ -127,17 +158,45 @@ private:
         bool utf8 = false;
         bool ascii = false;
     };
+    // A name on its way into the index.
+    struct Pending {
+        quint32 line;
+        quint32 hash;
+        Name name;
+    };
 
     const char* data(const Line& line) const {
         return (line.added ? added_.data() : bytes_.data()) + line.start;
     }
     bool isUtf8(const Line& line) const { return line.added ? line.utf8 : utf8_; }
-    Name nameOf(const Line& line) const;
+    Name nameOf(const Line& line) const {
+        if (line.nameStart == kFar)
+            return farNameOf(line);
+        return Name{data(line) + line.nameStart, qsizetype(line.nameLength), isUtf8(line),
+                    bool(line.asciiName)};
+    }
+    Name farNameOf(const Line& line) const;
     // Where an entry's value starts.
     const char* valueStart(const Line& line) const;
     void valueAt(const Line& line, QString* value) const;
-    // Whether line's key is listKey + "." + the digits.
-    bool isEntry(const Line& line, QStringView listKey, const char* digits, qsizetype n) const;
+    // A list's key, and its bytes when it is ASCII: most names are the same byte for byte.
+    struct ListKey {
+        explicit ListKey(QStringView key);
+        // Over bytes another holds.
+        ListKey(QStringView key, QByteArrayView ascii) : text(key), bytes(ascii) {}
+        QStringView text;
+        QByteArray own;
+        QByteArrayView bytes; // empty when the key is not ASCII
+    };
+    // Whether the first key.text.size() bytes of an ASCII name are the list's key.
+    bool startsWithKey(const Name& name, const ListKey& key) const;
+    // Whether line's key is the list's key + "." + the digits.
+    bool isEntry(const Line& line, const ListKey& key, const char* digits, qsizetype n) const;
+    // Whether line's key may be the list's key + "." + some digits.
+    bool mayBeListEntry(const Line& line, const ListKey& key) const;
+    // findEach() over a section whose keys the index does not hold, reading its lines in order;
+    // returns the i at which it had to stop (n when it did not).
+    int findInOrder(int section, const ListKey& key, int n, const Found& found) const;
     Line addText(std::initializer_list<QStringView> parts);
     quint32 fileEnd(int section) const;
     // Where added lines go: after the section's last entry among its lines of the file.
@@ -159,6 +218,27 @@ private:
     // A section of so few lines of the file is searched through: the index holds no key of
     // them, so that a file of many small sections costs little more than its bytes.
     static constexpr quint32 kSmallSection = 4;
+    // The keys of a longer section go into the index once looking through its lines would cost
+    // more than the file's lines once over, counting every such search: a file read in order,
+    // and looked up a few times besides, never hashes its keys (five lists of 100,000 entries:
+    // the index took 15 of the load's 100 ms, and 5 MB).
+    bool keysIndexed(int section) const { return sections_[section].header.indexed; }
+    void indexKeys(int section) const;
+    // The line of key name among the section's file lines, or -1.
+    qint64 searchThrough(int section, QStringView name) const;
+    // A list written in order: key + "." + i for i = 0, 1, ... in a section whose keys the index
+    // does not hold, each found after the one before as findInOrder() finds them.
+    struct Chain {
+        int section = -1;
+        QString key;
+        QByteArray bytes;
+        QString next;   // the key of the entry asked for next, as it is asked for
+        quint32 at = 0; // the line to look on from
+    };
+    mutable Chain chain_;
+    // The line of name when it is the chain's next entry, or -1 (then looked up otherwise).
+    qint64 findInChain(int section, QStringView name) const;
+    mutable qint64 searchBudget_ = 0; // lines: the file's lines, less those searched through
     bool small(int section) const {
         return fileEnd(section) - sections_[section].begin <= kSmallSection;
     }
@@ -166,13 +246,21 @@ private:
     bool keyBefore(int section, quint32 line) const;
     bool inSection(quint32 line, int section) const;
     // Adds the name unless the index holds it already: the first one wins.
-    void indexSection(int section);
-    void indexSection(int section, const Name& name, quint32 hash);
-    void indexKey(int section, quint32 line);
-    void indexKey(int section, quint32 line, const Name& name, quint32 hash);
+    void indexSection(int section) const;
+    void indexSection(int section, const Name& name, quint32 hash) const;
+    // Sections are searched through by name until that has cost as much as this many searches
+    // of them all: a program reads a few sections, and a file of a million of them then needs no
+    // index of their names (1,000,000 one-key sections: 10 MB less, 2.7 times the file's size
+    // at its peak where it was 3.4 times).
+    static constexpr qint64 kSectionSearches = 16;
+    void indexSections() const;
+    mutable bool sectionsIndexed_ = false;
+    mutable qint64 sectionBudget_ = 0; // sections that may still be searched through
+    void indexKey(int section, quint32 line) const;
+    void indexKey(int section, quint32 line, const Name& name, quint32 hash) const;
     void rebuildIndex();
-    void growIndex(qsizetype names);
-    void place(quint32 hash, quint32 value);
+    void growIndex(qsizetype names) const;
+    void place(quint32 hash, quint32 value) const;
 
     PodArray<char> bytes_; // the file's bytes, as read
     PodArray<char> added_; // the bytes of added and changed lines, one after another
@@ -198,14 +286,21 @@ private:
     };
     static constexpr quint32 kEmpty = 0xFFFFFFFFu;
     static constexpr quint32 kSectionBit = 0x80000000u;
-    PodArray<Slot> slots_;
-    qsizetype names_ = 0;
+    // What the index holds is made as it is needed, by reads too.
+    mutable PodArray<Slot> slots_;
+    mutable qsizetype names_ = 0;
     // The line found last: lists are read and written in order, and the next key is most often
     // on the next line.
     mutable quint32 lastFound_ = kEmpty;
-    // The section found last, and the name it was asked for by.
-    mutable QString lastSectionName_;
-    mutable int lastSection_ = -1;
+    // The sections asked for lately, by the names they were asked for by; -1 for none.
+    struct Recent {
+        QString name;
+        int section = -1;
+    };
+    static constexpr int kRecent = 8;
+    mutable Recent recent_[kRecent];
+    mutable int recentNext_ = 0;
+    int lookUpSection(QStringView name) const;
     bool utf8_ = false; // the file's charset
     bool changed_ = false;
     mutable QString scratch_;

@@ -51,6 +51,8 @@ qsizetype home(quint32 hash, qsizetype capacity) {
     return qsizetype((quint64(hash) * quint64(capacity)) >> 32);
 }
 
+constexpr int kAhead = 8;
+
 } // namespace
 
 quint32 Document::hashOf(QStringView name, quint32 seed) {
@@ -113,12 +115,31 @@ bool Document::inSection(quint32 line, int section) const {
 }
 
 int Document::findSection(QStringView name) const {
-    const qsizetype capacity = slots_.size();
-    if (capacity == 0)
+    // Most reads and writes ask for one of a few sections, found or not, asked for lately.
+    for (const Recent& recent : recent_)
+        if (!recent.name.isNull() && QStringView(recent.name) == name)
+            return recent.section;
+    const int s = lookUpSection(name);
+    recent_[recentNext_] = Recent{name.toString(), s};
+    recentNext_ = (recentNext_ + 1) % kRecent;
+    return s;
+}
+
+int Document::lookUpSection(QStringView name) const {
+    const qsizetype count = qsizetype(sections_.size());
+    if (!sectionsIndexed_ && count - 1 <= sectionBudget_) {
+        sectionBudget_ -= count - 1;
+        for (int s = 1; s < count; ++s) {
+            const Line& header = sections_[s].header;
+            if ((!header.asciiName || header.nameLength == name.size()) &&
+                sameName(nameOf(header), name))
+                return s;
+        }
         return -1;
-    // Most reads and writes ask for the section asked for last.
-    if (lastSection_ >= 0 && QStringView(lastSectionName_) == name)
-        return lastSection_;
+    }
+    if (!sectionsIndexed_)
+        indexSections();
+    const qsizetype capacity = slots_.size();
     const quint32 hash = hashOf(name, kSectionSeed);
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
@@ -126,19 +147,13 @@ int Document::findSection(QStringView name) const {
             return -1;
         if (slot.hash == hash && (slot.value & kSectionBit)) {
             const int s = int(slot.value & ~kSectionBit);
-            if (sameName(nameOf(sections_[s].header), name)) {
-                lastSectionName_ = name.toString();
-                lastSection_ = s;
+            if (sameName(nameOf(sections_[s].header), name))
                 return s;
-            }
         }
     }
 }
 
 qint64 Document::findKey(int section, QStringView name) const {
-    const qsizetype capacity = slots_.size();
-    if (capacity == 0)
-        return -1;
     const quint32 next = lastFound_ + 1;
     if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
         inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
@@ -146,16 +161,25 @@ qint64 Document::findKey(int section, QStringView name) const {
         return next;
     }
     if (small(section)) {
-        for (quint32 i = sections_[section].begin, end = fileEnd(section); i < end; ++i) {
-            const Line& line = lines_[i];
-            if (line.kind == Kind::Entry && line.nameLength > 0 &&
-                (!line.asciiName || line.nameLength == quint32(name.size())) &&
-                sameName(nameOf(line), name)) {
-                lastFound_ = i;
-                return i;
-            }
+        const qint64 line = searchThrough(section, name);
+        if (line >= 0)
+            return line;
+    } else if (!keysIndexed(section)) {
+        const qint64 inChain = findInChain(section, name);
+        if (inChain >= 0)
+            return inChain;
+        const quint32 begin = sections_[section].begin;
+        const qint64 lines = qint64(fileEnd(section) - begin);
+        if (lines <= searchBudget_ && !extrasOf(section)) {
+            const qint64 line = searchThrough(section, name);
+            searchBudget_ -= line >= 0 ? line - begin + 1 : lines;
+            return line;
         }
+        indexKeys(section);
     }
+    const qsizetype capacity = slots_.size(); // as indexKeys() left it
+    if (capacity == 0)
+        return -1;
     const quint32 hash = hashOf(name, seedOf(section));
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
         const Slot& slot = slots_[i];
@@ -169,7 +193,58 @@ qint64 Document::findKey(int section, QStringView name) const {
     }
 }
 
-void Document::place(quint32 hash, quint32 value) {
+qint64 Document::findInChain(int section, QStringView name) const {
+    Chain& chain = chain_;
+    if (chain.section != section || QStringView(chain.next) != name) {
+        QStringView head;
+        if (listIndexOf(name, &head) != 0 || extrasOf(section))
+            return -1;
+        const ListKey key(head);
+        chain = Chain{section, head.toString(), key.own, name.toString(), sections_[section].begin};
+    }
+    const ListKey key(chain.key, chain.bytes);
+    const qsizetype prefix = chain.key.size() + 1;
+    const qsizetype digits = chain.next.size() - prefix;
+    char buffer[12];
+    for (qsizetype k = 0; k < digits; ++k)
+        buffer[k] = char(chain.next[prefix + k].unicode());
+    for (const quint32 end = fileEnd(section); chain.at < end; ++chain.at) {
+        const Line& line = lines_[chain.at];
+        if (line.kind != Kind::Entry || line.nameLength == 0)
+            continue;
+        if (isEntry(line, key, buffer, digits)) {
+            // The next key: its digits counted up in place.
+            qsizetype d = chain.next.size() - 1;
+            while (d >= prefix && chain.next[d] == u'9')
+                chain.next[d--] = u'0';
+            if (d < prefix)
+                chain.next.insert(prefix, u'1');
+            else
+                chain.next[d] = QChar(chain.next[d].unicode() + 1);
+            lastFound_ = chain.at;
+            return chain.at++;
+        }
+        if (mayBeListEntry(line, key))
+            break;
+    }
+    chain.section = -1;
+    return -1;
+}
+
+qint64 Document::searchThrough(int section, QStringView name) const {
+    for (quint32 i = sections_[section].begin, end = fileEnd(section); i < end; ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Kind::Entry && line.nameLength > 0 &&
+            (!line.asciiName || line.nameLength == quint32(name.size())) &&
+            sameName(nameOf(line), name)) {
+            lastFound_ = i;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Document::place(quint32 hash, quint32 value) const {
     const qsizetype capacity = slots_.size();
     qsizetype i = home(hash, capacity);
     while (slots_[i].value != kEmpty)
@@ -177,14 +252,14 @@ void Document::place(quint32 hash, quint32 value) {
     slots_[i] = Slot{hash, value};
 }
 
-// Keeps the table at most seven eighths full. Made for the names of a file read, it is four
-// fifths full; grown for names added since, half full.
-void Document::growIndex(qsizetype names) {
+// Keeps the table at most seven eighths full. Grown for many names at once (a section's keys), it
+// is four fifths full; grown for one name more, half full.
+void Document::growIndex(qsizetype names) const {
     if (names * 8 <= slots_.size() * 7)
         return;
     PodArray<Slot> old = std::move(slots_);
     const qsizetype capacity =
-        std::max<qsizetype>(16, old.size() == 0 ? names * 5 / 4 + 16 : names * 2);
+        std::max<qsizetype>(16, names > old.size() ? names * 5 / 4 + 16 : names * 2);
     slots_.resize(capacity);
     std::fill(slots_.data(), slots_.data() + capacity, Slot{0, kEmpty});
     for (qsizetype i = 0; i < old.size(); ++i)
@@ -192,12 +267,12 @@ void Document::growIndex(qsizetype names) {
             place(old[i].hash, old[i].value);
 }
 
-void Document::indexSection(int section) {
+void Document::indexSection(int section) const {
     const Name name = nameOf(sections_[section].header);
     indexSection(section, name, hashOf(name, kSectionSeed));
 }
 
-void Document::indexSection(int section, const Name& name, quint32 hash) {
+void Document::indexSection(int section, const Name& name, quint32 hash) const {
     growIndex(names_ + 1);
     const qsizetype capacity = slots_.size();
     for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
@@ -213,13 +288,13 @@ void Document::indexSection(int section, const Name& name, quint32 hash) {
     }
 }
 
-void Document::indexKey(int section, quint32 line) {
+void Document::indexKey(int section, quint32 line) const {
     const Name name = nameOf(lines_[line]);
     if (name.size > 0)
         indexKey(section, line, name, hashOf(name, seedOf(section)));
 }
 
-void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) {
+void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) const {
     if ((names_ + 1) * 8 > slots_.size() * 7)
         growIndex(names_ + 1);
     const qsizetype capacity = slots_.size();
@@ -227,7 +302,8 @@ void Document::indexKey(int section, quint32 line, const Name& name, quint32 has
         Slot& slot = slots_[i];
         if (slot.value == kEmpty) {
             slot = Slot{hash, line};
-            lines_[line].first = 1;
+            // The index is made from the lines: a flag of the line is part of it.
+            const_cast<Line&>(lines_[line]).first = 1;
             ++names_;
             return;
         }
@@ -248,29 +324,25 @@ bool Document::keyBefore(int section, quint32 line) const {
 }
 
 void Document::rebuildIndex() {
-    qsizetype names = fileSections_;
     for (int s = 0; s < fileSections_; ++s) {
-        const quint32 end = fileEnd(s);
-        if (small(s)) {
-            for (quint32 i = sections_[s].begin; i < end; ++i)
-                if (lines_[i].kind == Kind::Entry && lines_[i].nameLength > 0)
-                    lines_[i].first = !keyBefore(s, i);
+        if (!small(s))
             continue;
-        }
-        for (quint32 i = sections_[s].begin; i < end; ++i)
-            names += lines_[i].kind == Kind::Entry;
+        for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i)
+            if (lines_[i].kind == Kind::Entry && lines_[i].nameLength > 0)
+                lines_[i].first = !keyBefore(s, i);
     }
     slots_ = PodArray<Slot>();
     names_ = 0;
-    growIndex(names);
+    searchBudget_ = fileLines_;
+    sectionsIndexed_ = false;
+    sectionBudget_ = kSectionSearches * qint64(fileSections_);
+}
+
+void Document::indexSections() const {
+    sectionsIndexed_ = true;
+    growIndex(names_ + qsizetype(sections_.size()));
     // The slots are asked for a few names ahead of their use, so that their memory is on its way
     // when they are filled.
-    constexpr int kAhead = 8;
-    struct Pending {
-        quint32 line;
-        quint32 hash;
-        Name name;
-    };
     Pending pending[kAhead];
     int count = 0;
     for (int s = 1; s < int(sections_.size()); ++s) {
@@ -286,30 +358,42 @@ void Document::rebuildIndex() {
     }
     for (int k = 0; k < count; ++k)
         indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
-    count = 0;
-    int s = 0;
-    auto flush = [&](int upTo) {
-        for (int k = 0; k < upTo; ++k)
-            indexKey(s, pending[k].line, pending[k].name, pending[k].hash);
-        count = 0;
-    };
-    for (; s < fileSections_; ++s) {
-        if (small(s))
+}
+
+void Document::indexKeys(int section) const {
+    // A flag of the section's header, like the lines' own flags, is part of the index.
+    const_cast<Line&>(sections_[section].header).indexed = 1;
+    const quint32 begin = sections_[section].begin;
+    const quint32 end = fileEnd(section);
+    const std::vector<quint32>* extra = extrasOf(section);
+    qsizetype names = names_ + (extra ? qsizetype(extra->size()) : 0);
+    for (quint32 i = begin; i < end; ++i)
+        names += lines_[i].kind == Kind::Entry;
+    growIndex(names);
+    const quint32 seed = seedOf(section);
+    Pending pending[kAhead];
+    int count = 0;
+    for (quint32 i = begin; i < end; ++i) {
+        if (lines_[i].kind != Kind::Entry)
             continue;
-        for (quint32 i = sections_[s].begin, end = fileEnd(s); i < end; ++i) {
-            if (lines_[i].kind != Kind::Entry)
-                continue;
-            const Name name = nameOf(lines_[i]);
-            if (name.size == 0)
-                continue;
-            if (count == kAhead)
-                flush(kAhead);
-            const quint32 hash = hashOf(name, seedOf(s));
-            __builtin_prefetch(&slots_[home(hash, slots_.size())]);
-            pending[count++] = Pending{i, hash, name};
+        const Name name = nameOf(lines_[i]);
+        if (name.size == 0)
+            continue;
+        if (count == kAhead) {
+            for (const Pending& p : pending)
+                indexKey(section, p.line, p.name, p.hash);
+            count = 0;
         }
-        flush(count);
+        const quint32 hash = hashOf(name, seed);
+        __builtin_prefetch(&slots_[home(hash, slots_.size())]);
+        pending[count++] = Pending{i, hash, name};
     }
+    for (int k = 0; k < count; ++k)
+        indexKey(section, pending[k].line, pending[k].name, pending[k].hash);
+    if (extra)
+        for (quint32 i : *extra)
+            if (lines_[i].kind == Kind::Entry)
+                indexKey(section, i);
 }
 
 bool Document::reachable(int section) const {
