@@ -150,7 +150,7 @@ void BM_Store_ContentCheck(benchmark::State& state) {
     }
     for (auto _ : state) {
         platform::ReadFile file(path);
-        std::optional<inifile::Digest> digest = inifile::digestOf(file);
+        std::optional<settings::file::Digest> digest = settings::file::digestOf(file);
         if (!digest)
             state.SkipWithError("the file could not be read");
         benchmark::DoNotOptimize(digest);
@@ -177,9 +177,9 @@ template <typename Feed> void feedInBlocks(const QByteArray& bytes, Feed feed) {
 void BM_Digest(benchmark::State& state) {
     const QByteArray bytes = digestSample(qsizetype(state.range(0)));
     for (auto _ : state) {
-        inifile::DigestBuilder digest;
+        settings::file::DigestBuilder digest;
         feedInBlocks(bytes, [&](const char* p, qsizetype n) { digest.add(p, n); });
-        inifile::Digest value = digest.value();
+        settings::file::Digest value = digest.value();
         benchmark::DoNotOptimize(value);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());

@@ -31,7 +31,7 @@ public:
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     // The text to read from: the file's as it is now.
-    const ini::Document& reading() {
+    const settings::ini::Document& reading() {
         Session& session = *store_.session_;
         if (!session.confirmed)
             session.confirm();
@@ -153,7 +153,7 @@ void TIniStore::EndUpdate() {
 }
 
 void TIniStore::AbandonFailedSave() {
-    inifile::abandonFailedSave(fullPath_);
+    settings::file::abandonFailedSave(fullPath_);
 }
 
 void TIniStore::CancelUpdate() {
@@ -179,7 +179,7 @@ QString TIniStore::readText(QStringView section, QStringView key, const QString&
 }
 
 // section and key are already one line each.
-QString TIniStore::readIn(const ini::Document& doc, QStringView section, QStringView key,
+QString TIniStore::readIn(const settings::ini::Document& doc, QStringView section, QStringView key,
                           const QString& def) const {
     QString value;
     if (doc.find(section, key, &value))
@@ -190,11 +190,11 @@ QString TIniStore::readIn(const ini::Document& doc, QStringView section, QString
 void TIniStore::writeText(QStringView section, QStringView key, QStringView value) {
     Scope scope(*this);
     scope.change([this, s = oneLine(section), k = oneLine(key),
-                  v = value.toString()](ini::Document& doc) { writeIn(doc, s, k, v); });
+                  v = value.toString()](settings::ini::Document& doc) { writeIn(doc, s, k, v); });
     scope.commit();
 }
 
-void TIniStore::writeIn(ini::Document& doc, QStringView section, QStringView key,
+void TIniStore::writeIn(settings::ini::Document& doc, QStringView section, QStringView key,
                         QStringView value) const {
     doc.setStored(section, key, settings::StoredText(value, fence_).view());
 }
@@ -210,7 +210,7 @@ void TIniStore::writeInt(QStringView section, QStringView key, int value) {
     char16_t buffer[12];
     const QString stored = decimal(value, buffer).toString();
     Scope scope(*this);
-    scope.change([s = oneLine(section), k = oneLine(key), stored](ini::Document& doc) {
+    scope.change([s = oneLine(section), k = oneLine(key), stored](settings::ini::Document& doc) {
         doc.setStored(s, k, stored);
     });
     scope.commit();
@@ -270,7 +270,7 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     const int count = readInt(section, key + QLatin1String(".Count"), int(list.size()));
     const QString s = oneLine(section);
     const QString k = oneLine(key);
-    const ini::Document& doc = scope.reading();
+    const settings::ini::Document& doc = scope.reading();
     // A count far beyond the entries present would only add empty items; stop after the last
     // index that has an entry key or a list item.
     EntryKey entry(k);
@@ -299,13 +299,14 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
     Scope scope(*this);
-    scope.change([this, s = oneLine(section), k = oneLine(key), list](ini::Document& doc) {
-        char16_t buffer[12];
-        doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
-        EntryKey entry(k);
-        for (int i = 0; i < list.size(); ++i)
-            writeIn(doc, s, entry(i), list.at(i));
-    });
+    scope.change(
+        [this, s = oneLine(section), k = oneLine(key), list](settings::ini::Document& doc) {
+            char16_t buffer[12];
+            doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
+            EntryKey entry(k);
+            for (int i = 0; i < list.size(); ++i)
+                writeIn(doc, s, entry(i), list.at(i));
+        });
     scope.commit();
 }
 

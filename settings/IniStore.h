@@ -19,7 +19,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-namespace ini {
+namespace settings::ini {
 class Document;
 }
 namespace settings {
@@ -90,9 +90,10 @@ private:
     QStringView unwrap(QStringView text) const;
     QString readText(QStringView section, QStringView key, const QString& def);
     void writeText(QStringView section, QStringView key, QStringView value);
-    QString readIn(const ini::Document& doc, QStringView section, QStringView key,
+    QString readIn(const settings::ini::Document& doc, QStringView section, QStringView key,
                    const QString& def) const;
-    void writeIn(ini::Document& doc, QStringView section, QStringView key, QStringView value) const;
+    void writeIn(settings::ini::Document& doc, QStringView section, QStringView key,
+                 QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
     std::unique_ptr<Session> takeSession();

@@ -18,10 +18,10 @@ constexpr qint64 kMaxFileSize = qint64(512) * 1024 * 1024;
 } // namespace
 
 void Session::read() {
-    doc = ini::Document();
+    doc = settings::ini::Document();
     confirmed = true;
-    inifile::finishInterruptedSave(path);
-    inifile::Opened opened = inifile::openForReading(path, kMaxFileSize);
+    settings::file::finishInterruptedSave(path);
+    settings::file::Opened opened = settings::file::openForReading(path, kMaxFileSize);
     found = opened.found;
     problem = opened.reason;
     if (found == Found::TooLarge)
@@ -33,9 +33,9 @@ void Session::read() {
         return;
     // Read in blocks straight into the document; the digest tells later whether the file
     // still holds these bytes.
-    inifile::DigestBuilder digestOfRead;
+    settings::file::DigestBuilder digestOfRead;
     qint64 got = 0;
-    const bool ok = ini::Document::read(
+    const bool ok = settings::ini::Document::read(
         &doc,
         [&](char* into, qsizetype room) -> qsizetype {
             const qint64 n = opened.file.read(into, room);
@@ -59,11 +59,11 @@ void Session::read() {
 }
 
 bool Session::holdsText() const {
-    inifile::Opened now = inifile::openForReading(path, kMaxFileSize);
+    settings::file::Opened now = settings::file::openForReading(path, kMaxFileSize);
     // What could not be read is tried again; a file too large stays unread.
     bool same = now.found == found && now.found != Found::Unreadable;
     if (now.file.isOpen())
-        same = same && now.size == digest.size && inifile::digestOf(now.file) == digest;
+        same = same && now.size == digest.size && settings::file::digestOf(now.file) == digest;
     return same;
 }
 
@@ -84,14 +84,14 @@ bool Session::save() {
     confirm();
     if (!doc.changed())
         return true; // the file holds these values already
-    std::optional<inifile::Digest> written;
+    std::optional<settings::file::Digest> written;
     QString reason = problem;
     if (found == Found::Missing || found == Found::Regular) {
         // A file the next start would not read is never written: the limits agree.
         bool tooLarge = false;
-        written = inifile::saveText(
+        written = settings::file::saveText(
             path,
-            [this, &tooLarge](const inifile::Sink& sink) {
+            [this, &tooLarge](const settings::file::Sink& sink) {
                 qint64 size = 0;
                 return doc.write([&](const char* data, qsizetype n) {
                     size += n;

@@ -15,14 +15,14 @@
 namespace settings {
 
 // A write, kept so that it can be made again on a text the file holds later.
-using Change = std::function<void(ini::Document&)>;
+using Change = std::function<void(settings::ini::Document&)>;
 
 struct Session {
-    using Found = inifile::Found;
+    using Found = settings::file::Found;
     QString path;
-    ini::Document doc;
+    settings::ini::Document doc;
     Found found = Found::Missing;
-    inifile::Digest digest; // of the text read or saved last, when found is Regular
+    settings::file::Digest digest; // of the text read or saved last, when found is Regular
     // Whether this session has seen the file hold that text: a session taken from the cache has
     // not, until a read or a save looks.
     bool confirmed = false;

@@ -110,7 +110,7 @@ QStringView unwrap(QStringView text, TIniStoreFence fence) {
 void StoredText::protect(TIniStoreFence fence) {
     const QStringView text = line_.view();
     fenced_ = wrap(text, fence);
-    if (unwrap(ini::valueOf(fenced_), fence) != text)
+    if (unwrap(settings::ini::valueOf(fenced_), fence) != text)
         fenced_ = u'"' + fenced_ + u'"';
     view_ = fenced_;
 }

@@ -68,7 +68,7 @@ QStringView unwrap(QStringView text, TIniStoreFence fence);
 class StoredText {
 public:
     StoredText(QStringView value, TIniStoreFence fence) : line_(value), view_(line_.view()) {
-        if (fence != fnNone || ini::valueOf(view_) != view_)
+        if (fence != fnNone || settings::ini::valueOf(view_) != view_)
             protect(fence);
     }
     StoredText(const StoredText&) = delete;

@@ -4,8 +4,8 @@
 
 #include <QTest>
 
-using inifile::Digest;
-using inifile::DigestBuilder;
+using settings::file::Digest;
+using settings::file::DigestBuilder;
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 namespace {
 
-inifile::Digest digestOfBytes(const QByteArray& bytes) {
-    inifile::DigestBuilder digest;
+settings::file::Digest digestOfBytes(const QByteArray& bytes) {
+    settings::file::DigestBuilder digest;
     digest.add(bytes.constData(), bytes.size());
     return digest.value();
 }
@@ -57,8 +57,9 @@ private slots:
         const QByteArray fresh("the new text");
         QTest::failOnWarning(QRegularExpression(QStringLiteral("unprotected")));
         QString reason;
-        const std::optional<inifile::Digest> written = inifile::rewriteInPlace(
-            path, [&](const inifile::Sink& sink) { return sink(fresh.constData(), fresh.size()); },
+        const std::optional<settings::file::Digest> written = settings::file::rewriteInPlace(
+            path,
+            [&](const settings::file::Sink& sink) { return sink(fresh.constData(), fresh.size()); },
             digestOfBytes(told), &reason);
         if (copied) {
             QVERIFY2(written, qPrintable(reason));

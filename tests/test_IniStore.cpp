@@ -43,15 +43,15 @@ using fixtures::crlf;
 
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a child process as an ordinary user: as root, the child first drops to nobody
-// (root ignores file modes). Returns body's result, or -1 when the child could not drop, or
-// 200 + the signal when it died of one.
 // As root, a child becomes nobody; false when it cannot.
 bool becomeOrdinaryUser() {
     return ::geteuid() != 0 ||
            (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
 }
 
+// Runs body in a child process as an ordinary user: as root, the child first drops to nobody
+// (root ignores file modes). Returns body's result, or -1 when the child could not drop, or
+// 200 + the signal when it died of one.
 int inChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {

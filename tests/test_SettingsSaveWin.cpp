@@ -15,7 +15,7 @@
 
 #include "WinFiles.h"
 
-using namespace inifile;
+using namespace settings::file;
 using namespace winfiles;
 
 namespace {

@@ -14,13 +14,13 @@ namespace {
 QByteArray exactBytes(const QString& text, bool utf8) {
     QByteArray bytes(text.size() * 3, '\0');
     QString scratch;
-    const char* end = initext::encodeExact(text, bytes.data(), utf8, scratch);
+    const char* end = settings::text::encodeExact(text, bytes.data(), utf8, scratch);
     return end ? bytes.left(end - bytes.constData()) : QByteArray("<none>");
 }
 
 QString decoded(const QByteArray& bytes, bool utf8) {
     QString text;
-    initext::decodeInto(text, bytes.constData(), bytes.size(), utf8);
+    settings::text::decodeInto(text, bytes.constData(), bytes.size(), utf8);
     return text;
 }
 

@@ -207,8 +207,9 @@ private slots:
         QFETCH(QString, stored);
         const StoredText text(value, TIniStoreFence(fence));
         QCOMPARE(text.view().toString(), stored);
-        QCOMPARE(settings::unwrap(ini::valueOf(text.view()), TIniStoreFence(fence)).toString(),
-                 settings::oneLine(value));
+        QCOMPARE(
+            settings::unwrap(settings::ini::valueOf(text.view()), TIniStoreFence(fence)).toString(),
+            settings::oneLine(value));
         if (stored == value)
             QCOMPARE(text.view().data(), value.constData()); // stored where it stands
     }

@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     printf("// SPDX-License-Identifier: MIT\n// Code page 932 as glibc's iconv reads it, made by "
            "tools/cp932_table.cpp (do not edit):\n// cmake --build build --target cp932_table "
            "writes it again.\n\n#include \"Cp932Table.h\"\n\nnamespace "
-           "initext::cp932 {\n\n");
+           "settings::text::cp932 {\n\n");
     printf("// What each byte reads as alone, 0xFFFF for none; lead bytes of double-byte "
            "characters have none.\nconst char16_t kSingle[256] = {\n");
     for (unsigned b = 0; b < 256; ++b)
@@ -137,5 +137,5 @@ int main(int argc, char** argv) {
         ++k;
     }
     printf("};\nconst int kPreferredCount = int(sizeof kPreferred / sizeof kPreferred[0]);\n\n} // "
-           "namespace initext::cp932\n");
+           "namespace settings::text::cp932\n");
 }

@@ -11,7 +11,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-namespace inifile {
+namespace settings::file {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::optional<Digest> digestOf(platform::ReadFile& file) {
     }
 }
 
-} // namespace inifile
+} // namespace settings::file

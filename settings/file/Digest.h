@@ -10,7 +10,7 @@
 #include <QtGlobal>
 #include <optional>
 
-namespace inifile {
+namespace settings::file {
 
 struct Digest {
     qint64 size = 0;
@@ -40,4 +40,4 @@ private:
 // nothing when a read fails.
 std::optional<Digest> digestOf(platform::ReadFile& file);
 
-} // namespace inifile
+} // namespace settings::file

@@ -5,7 +5,7 @@
 #include <platform/FileSave.h>
 #include <platform/PathParts.h>
 
-namespace inifile {
+namespace settings::file {
 
 // The folder part of a path ("." for a bare name) and the name part.
 using platform::folderOf;
@@ -15,4 +15,4 @@ using platform::nameOf;
 using Sink = platform::Sink;
 using Text = platform::Text;
 
-} // namespace inifile
+} // namespace settings::file

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace inifile {
+namespace settings::file {
 
 using platform::FileInfo;
 using platform::FileKind;
@@ -209,7 +209,7 @@ bool writeWhole(const QString& target, const Text& text, const Digest& digest, Q
     const FileInfo old = platform::fileInfo(target);
     if (old.kind == FileKind::Regular && platform::mayWrite(folderOf(target))) {
         bool overwriteRefused = false;
-        if (inifile::replaceFile(target, text, &old, reason, &overwriteRefused))
+        if (settings::file::replaceFile(target, text, &old, reason, &overwriteRefused))
             return true;
         if (!overwriteRefused)
             return false;
@@ -460,4 +460,4 @@ void abandonFailedSave(const QString& target) {
     }
 }
 
-} // namespace inifile
+} // namespace settings::file

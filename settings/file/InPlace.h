@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-namespace inifile {
+namespace settings::file {
 
 // Writes text over target (a regular file, links already followed), which holds old now. Room
 // for the text is taken before the first byte changes, so a full disk leaves the old text.
@@ -33,4 +33,4 @@ void abandonFailedSave(const QString& target);
 // led to it); empty when no private folder can be used.
 QString recoveryCopyOf(const QString& target, bool createFolder = false);
 
-} // namespace inifile
+} // namespace settings::file

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Replace.h"
 
-namespace inifile {
+namespace settings::file {
 
 std::optional<Digest> replaceFile(const QString& target, const Text& text,
                                   const platform::FileInfo* old, QString* reason,
@@ -23,4 +23,4 @@ std::optional<Digest> replaceFile(const QString& target, const Text& text,
     return digest.value();
 }
 
-} // namespace inifile
+} // namespace settings::file

@@ -10,7 +10,7 @@
 #include <QString>
 #include <optional>
 
-namespace inifile {
+namespace settings::file {
 
 // Replaces target (a regular file or nothing; links already followed) by text. old: what stands
 // there now (its mode and group are kept where the file system keeps them), or null when nothing
@@ -21,4 +21,4 @@ std::optional<Digest> replaceFile(const QString& target, const Text& text,
                                   const platform::FileInfo* old, QString* reason,
                                   bool* overwriteRefused);
 
-} // namespace inifile
+} // namespace settings::file

@@ -5,7 +5,7 @@
 #include "Log.h"
 #include "Replace.h"
 
-namespace inifile {
+namespace settings::file {
 
 using platform::FileInfo;
 using platform::FileKind;
@@ -58,7 +58,7 @@ std::optional<Digest> saveText(const QString& path, const Text& text, const Dige
     bool overwriteRefused = false;
     switch (info.kind) {
     case FileKind::Missing:
-        return inifile::replaceFile(target, text, nullptr, reason, &overwriteRefused);
+        return settings::file::replaceFile(target, text, nullptr, reason, &overwriteRefused);
     case FileKind::NoFolder:
     case FileKind::Unavailable:
         *reason = info.reason;
@@ -77,7 +77,7 @@ std::optional<Digest> saveText(const QString& path, const Text& text, const Dige
         return std::nullopt;
     if (platform::mayWrite(folderOf(target))) {
         std::optional<Digest> written =
-            inifile::replaceFile(target, text, &info, reason, &overwriteRefused);
+            settings::file::replaceFile(target, text, &info, reason, &overwriteRefused);
         if (written || !overwriteRefused)
             return written;
         // The old file is untouched, and the file system keeps its name: written over instead.
@@ -86,4 +86,4 @@ std::optional<Digest> saveText(const QString& path, const Text& text, const Dige
     return rewriteInPlace(target, text, old, reason);
 }
 
-} // namespace inifile
+} // namespace settings::file

@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-namespace inifile {
+namespace settings::file {
 
 enum class Found {
     Missing,    // nothing there: a save creates the file
@@ -38,4 +38,4 @@ Opened openForReading(const QString& path, qint64 limit);
 std::optional<Digest> saveText(const QString& path, const Text& text, const Digest& old,
                                QString* reason);
 
-} // namespace inifile
+} // namespace settings::file

@@ -4,7 +4,7 @@
 
 #include "Cp932Table.h"
 
-namespace initext::cp932 {
+namespace settings::text::cp932 {
 
 // What each byte reads as alone, 0xFFFF for none; lead bytes of double-byte characters have none.
 const char16_t kSingle[256] = {
@@ -1391,4 +1391,4 @@ const Preferred kPreferred[] = {
 };
 const int kPreferredCount = int(sizeof kPreferred / sizeof kPreferred[0]);
 
-} // namespace initext::cp932
+} // namespace settings::text::cp932

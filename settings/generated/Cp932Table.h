@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace initext::cp932 {
+namespace settings::text::cp932 {
 
 struct Preferred {
     char16_t character;
@@ -17,4 +17,4 @@ extern const char16_t kPairs[60][189];
 extern const Preferred kPreferred[];
 extern const int kPreferredCount;
 
-} // namespace initext::cp932
+} // namespace settings::text::cp932

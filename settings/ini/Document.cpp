@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <climits>
 
-namespace ini {
+namespace settings::ini {
 
 Document::Name Document::farNameOf(const Line& line) const {
     const char* p = data(line);
@@ -35,16 +35,16 @@ Document::Line Document::addText(std::initializer_list<QStringView> parts) {
     char* o = begin;
     for (QStringView part : parts)
         if (o)
-            o = initext::encodeCp932(part, o, &escapes);
+            o = settings::text::encodeCp932(part, o, &escapes);
     if (!o || escapes) {
         QString& text = lineScratch_;
         text.resize(0); // keeps its room: clear() would free it
         for (QStringView part : parts)
             text += part;
-        o = initext::encodeExact(text, begin, false, scratch_);
+        o = settings::text::encodeExact(text, begin, false, scratch_);
         if (!o) {
             line.utf8 = 1;
-            o = initext::encodeExact(text, begin, true, scratch_);
+            o = settings::text::encodeExact(text, begin, true, scratch_);
         }
     }
     line.length = quint32(o - begin);
@@ -95,7 +95,7 @@ void Document::valueAt(const Line& line, QString* value) const {
     if (isUtf8(line) && isAscii(p, n))
         *value = QString::fromLatin1(p, n);
     else
-        initext::decodeInto(*value, p, n, isUtf8(line));
+        settings::text::decodeInto(*value, p, n, isUtf8(line));
 }
 
 Document::ListKey::ListKey(QStringView key) : text(key) {
@@ -290,12 +290,12 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     const char* v = valueStart(line);
     qsizetype n = data(line) + line.length - v;
     trimAndUnquote(v, n, false);
-    if (initext::readsAs(v, n, isUtf8(line), stored, scratch_))
+    if (settings::text::readsAs(v, n, isUtf8(line), stored, scratch_))
         return;
     // The key keeps its spelling in the file.
     const Name name = nameOf(line);
     QString spelling;
-    initext::decodeInto(spelling, name.bytes, name.size, name.utf8);
+    settings::text::decodeInto(spelling, name.bytes, name.size, name.utf8);
     if (line.added)
         unused_ += line.length;
     line = addText({spelling, u"=", stored});
@@ -338,7 +338,7 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
                 last = int(value);
             return;
         }
-        initext::decodeInto(scratch2_, name.bytes, name.size, name.utf8);
+        settings::text::decodeInto(scratch2_, name.bytes, name.size, name.utf8);
         text = scratch2_;
         QStringView head;
         const qsizetype i = listIndexOf(text, &head);
@@ -451,4 +451,4 @@ int Document::addSection(QStringView name) {
     return s;
 }
 
-} // namespace ini
+} // namespace settings::ini

@@ -23,7 +23,7 @@
 #include <cstring>
 #include <functional>
 
-namespace ini {
+namespace settings::ini {
 
 // The file is code page 932, or UTF-8 when it starts with a byte-order mark. Bytes that do not
 // decode read as U+DC80..U+DCFF (one per byte). A line that changes encoding when the file does
@@ -339,4 +339,4 @@ template <class F> bool Document::eachPiece(F&& f) const {
     return true;
 }
 
-} // namespace ini
+} // namespace settings::ini

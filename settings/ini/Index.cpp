@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ini {
+namespace settings::ini {
 
 namespace {
 
@@ -83,7 +83,7 @@ quint32 Document::hashOf(const Name& name, quint32 seed) const {
             hasher.add(unit(name.bytes[i]));
         return hasher.value();
     }
-    initext::decodeInto(scratch_, name.bytes, name.size, name.utf8);
+    settings::text::decodeInto(scratch_, name.bytes, name.size, name.utf8);
     return hashOf(QStringView(scratch_), seed);
 }
 
@@ -99,12 +99,12 @@ bool Document::sameName(const Name& name, QStringView text) const {
         }
         return true;
     }
-    initext::decodeInto(scratch_, name.bytes, name.size, name.utf8);
+    settings::text::decodeInto(scratch_, name.bytes, name.size, name.utf8);
     return sameFolded(scratch_, text);
 }
 
 bool Document::sameName(const Name& a, const Name& b) const {
-    initext::decodeInto(scratch2_, b.bytes, b.size, b.utf8);
+    settings::text::decodeInto(scratch2_, b.bytes, b.size, b.utf8);
     return sameName(a, QStringView(scratch2_));
 }
 
@@ -400,9 +400,9 @@ bool Document::reachable(int section) const {
     return section > 0 && findSection([&] {
                               const Name name = nameOf(sections_[section].header);
                               QString text;
-                              initext::decodeInto(text, name.bytes, name.size, name.utf8);
+                              settings::text::decodeInto(text, name.bytes, name.size, name.utf8);
                               return text;
                           }()) == section;
 }
 
-} // namespace ini
+} // namespace settings::ini

@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-namespace ini {
+namespace settings::ini {
 
 // A growing array of plain records: it grows in place where the allocator can (a large block is
 // moved by the kernel, not copied), so a long file never holds two copies of its records.
@@ -84,4 +84,4 @@ private:
     qsizetype capacity_ = 0;
 };
 
-} // namespace ini
+} // namespace settings::ini

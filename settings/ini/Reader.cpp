@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ini {
+namespace settings::ini {
 
 namespace {
 
@@ -87,4 +87,4 @@ bool Document::read(Document* out, const Source& source, qint64 sizeHint) {
     return true;
 }
 
-} // namespace ini
+} // namespace settings::ini

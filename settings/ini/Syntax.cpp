@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-namespace ini {
+namespace settings::ini {
 
 QStringView trimBlanks(QStringView s) {
     qsizetype b = 0;
@@ -40,7 +40,7 @@ void trimAndUnquote(const char*& p, qsizetype& n, bool unquote) {
 
 Shape shapeOf(const char* p, qsizetype n, bool utf8) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
-    auto pairAt = [&](qsizetype i) { return !utf8 && initext::isPair(b, i, n); };
+    auto pairAt = [&](qsizetype i) { return !utf8 && settings::text::isPair(b, i, n); };
     Shape shape;
     qsizetype q = 0;
     while (q < n && isBlank(p[q]))
@@ -95,4 +95,4 @@ qsizetype listIndexOf(QStringView key, QStringView* listKey) {
     return qsizetype(value);
 }
 
-} // namespace ini
+} // namespace settings::ini

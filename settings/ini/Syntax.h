@@ -9,7 +9,7 @@
 #include <QStringView>
 #include <cstring>
 
-namespace ini {
+namespace settings::ini {
 
 // Blanks are spaces and tabs.
 template <class Unit> bool isBlank(Unit c) {
@@ -67,4 +67,4 @@ inline bool sameFolded(QStringView a, QStringView b) {
             return false;
     return true;
 }
-} // namespace ini
+} // namespace settings::ini

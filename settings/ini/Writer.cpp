@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace ini {
+namespace settings::ini {
 
 namespace {
 
@@ -108,9 +108,9 @@ bool Writer::chooseUtf8() {
 
 // The bytes of a line in the other encoding; they read back as the same text.
 void Writer::convert(const char* p, qsizetype n, bool fromUtf8, bool toUtf8) {
-    initext::decodeInto(text_, p, n, fromUtf8);
+    settings::text::decodeInto(text_, p, n, fromUtf8);
     converted_.resize(text_.size() * 3);
-    char* end = initext::encodeExact(text_, converted_.data(), toUtf8, scratch_);
+    char* end = settings::text::encodeExact(text_, converted_.data(), toUtf8, scratch_);
     converted_.truncate(end ? end - converted_.constData() : 0);
 }
 
@@ -221,13 +221,13 @@ bool Document::fileFitsCodePage() const {
             return eachLine(piece, [&](const char* p, qsizetype n) {
                 if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; }))
                     return true;
-                initext::decodeInto(text, p, n, true);
+                settings::text::decodeInto(text, p, n, true);
                 bytes.resize(text.size() * 2);
-                return initext::encodeExact(text, bytes.data(), false, scratch) != nullptr;
+                return settings::text::encodeExact(text, bytes.data(), false, scratch) != nullptr;
             });
         });
     }
     return fileFits_ != 0;
 }
 
-} // namespace ini
+} // namespace settings::ini

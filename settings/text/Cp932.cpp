@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace initext {
+namespace settings::text {
 
 namespace {
 
@@ -129,4 +129,4 @@ char* encodeCp932(QStringView text, char* o, bool* escapes) {
     return o;
 }
 
-} // namespace initext
+} // namespace settings::text

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace initext {
+namespace settings::text {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool fitsCodePage(QStringView text, QString& scratch) {
     return encodeExact(text, bytes.data(), false, scratch) != nullptr;
 }
 
-} // namespace initext
+} // namespace settings::text

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace initext {
+namespace settings::text {
 
 constexpr char16_t kEscapeBase = 0xDC00; // + the byte, for bytes 0x80..0xFF
 constexpr char16_t kNone = 0xFFFF;       // a noncharacter: never what a byte decodes to
@@ -72,4 +72,4 @@ char* encodeExact(QStringView text, char* o, bool utf8, QString& scratch);
 // Whether code page 932 holds text so that it reads back the same.
 bool fitsCodePage(QStringView text, QString& scratch);
 
-} // namespace initext
+} // namespace settings::text

@@ -3,7 +3,7 @@
 // a lone surrogate too, has bytes that read back as it.
 #include "Text.h"
 
-namespace initext {
+namespace settings::text {
 
 namespace {
 
@@ -73,4 +73,4 @@ char* encodeUtf8(QStringView text, char* o, bool rawEscapes, bool* escapes) {
     return o;
 }
 
-} // namespace initext
+} // namespace settings::text

@@ -17,10 +17,10 @@
 
 namespace initest {
 
-inline ini::Document parse(QByteArrayView file) {
-    ini::Document d;
+inline settings::ini::Document parse(QByteArrayView file) {
+    settings::ini::Document d;
     qsizetype at = 0;
-    ini::Document::read(
+    settings::ini::Document::read(
         &d,
         [&](char* into, qsizetype room) {
             const qsizetype n = std::min(room, file.size() - at);
@@ -33,28 +33,29 @@ inline ini::Document parse(QByteArrayView file) {
 }
 
 // The name a header or entry line holds, decoded.
-inline QString nameOf(const ini::Document::Piece& piece) {
-    const ini::Shape shape = ini::shapeOf(piece.data, piece.size, piece.utf8);
+inline QString nameOf(const settings::ini::Document::Piece& piece) {
+    const settings::ini::Shape shape = settings::ini::shapeOf(piece.data, piece.size, piece.utf8);
     QString name;
     if (shape.nameLength > 0)
-        initext::decodeInto(name, piece.data + shape.nameStart, shape.nameLength, piece.utf8);
+        settings::text::decodeInto(name, piece.data + shape.nameStart, shape.nameLength,
+                                   piece.utf8);
     return name;
 }
 
 inline QString foldedOf(QString name) {
     for (QChar& c : name)
-        c = QChar(ini::folded(c.unicode()));
+        c = QChar(settings::ini::folded(c.unicode()));
     return name;
 }
 
 // Every section and key that find() reaches, in file order, as the file spells them.
-inline std::vector<std::pair<QString, QString>> keys(const ini::Document& doc) {
+inline std::vector<std::pair<QString, QString>> keys(const settings::ini::Document& doc) {
     std::vector<std::pair<QString, QString>> all;
     QString section;
     bool reached = false;
     QSet<QString> seen; // the section's keys so far, folded: the first of a name counts
-    doc.eachPiece([&](const ini::Document::Piece& piece) {
-        using Kind = ini::Document::Kind;
+    doc.eachPiece([&](const settings::ini::Document::Piece& piece) {
+        using Kind = settings::ini::Document::Kind;
         if (piece.kind == Kind::Header) {
             section = nameOf(piece);
             reached = doc.reachable(piece.section);

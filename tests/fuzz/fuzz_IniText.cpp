@@ -51,7 +51,7 @@ struct Entry {
     QString section, key, value;
 };
 
-std::vector<Entry> readAll(const ini::Document& doc) {
+std::vector<Entry> readAll(const settings::ini::Document& doc) {
     std::vector<Entry> all;
     for (auto& [section, key] : initest::keys(doc)) {
         Entry e{section, key, {}};
@@ -63,8 +63,8 @@ std::vector<Entry> readAll(const ini::Document& doc) {
 }
 
 // Every entry of before, except the one written, reads the same in doc; doc lists no other key.
-void checkOthers(const ini::Document& doc, const std::vector<Entry>& before, const QString& section,
-                 const QString& key, const QString& value) {
+void checkOthers(const settings::ini::Document& doc, const std::vector<Entry>& before,
+                 const QString& section, const QString& key, const QString& value) {
     bool added = true;
     for (const Entry& e : before) {
         if (sameName(e.section, section) && sameName(e.key, key)) {
@@ -87,10 +87,10 @@ void checkOthers(const ini::Document& doc, const std::vector<Entry>& before, con
 }
 
 QString storedOf(const QString& value) {
-    return ini::valueOf(value) == value ? value : u'"' + value + u'"';
+    return settings::ini::valueOf(value) == value ? value : u'"' + value + u'"';
 }
 
-QByteArray written(const ini::Document& doc) {
+QByteArray written(const settings::ini::Document& doc) {
     QByteArray out;
     if (!doc.write([&](const char* bytes, qsizetype n) {
             out.append(bytes, n);
@@ -102,8 +102,8 @@ QByteArray written(const ini::Document& doc) {
 
 // Every entry of before, except the list's, reads the same in doc, and the list's entries read
 // as written.
-void checkList(const ini::Document& doc, const std::vector<Entry>& before, const QString& section,
-               const QString& listKey, const QStringList& values) {
+void checkList(const settings::ini::Document& doc, const std::vector<Entry>& before,
+               const QString& section, const QString& listKey, const QStringList& values) {
     std::vector<QString> written;
     for (qsizetype i = 0; i < values.size(); ++i)
         written.push_back(listKey + u'.' + QString::number(i));
@@ -140,7 +140,7 @@ void checkList(const ini::Document& doc, const std::vector<Entry>& before, const
 }
 
 int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
-    ini::Document doc = initest::parse(file);
+    settings::ini::Document doc = initest::parse(file);
     const std::vector<Entry> before = readAll(doc);
     QString section = QStringLiteral("Fuzz");
     QString listKey = QStringLiteral("New");
@@ -154,7 +154,7 @@ int fuzzList(unsigned pick, const QString& value, const QByteArray& file) {
     for (qsizetype i = 0; i < values.size(); ++i)
         doc.setStored(section, listKey + u'.' + QString::number(i), storedOf(values.at(i)));
     checkList(doc, before, section, listKey, values);
-    const ini::Document again = initest::parse(written(doc));
+    const settings::ini::Document again = initest::parse(written(doc));
     checkList(again, before, section, listKey, values);
     return 0;
 }
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data + at), qsizetype(size - at));
     if (pick & 0x80)
         return fuzzList(pick, value, file);
-    ini::Document doc = initest::parse(file);
+    settings::ini::Document doc = initest::parse(file);
     const std::vector<Entry> before = readAll(doc);
 
     QString section = QStringLiteral("Fuzz");
@@ -206,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkOthers(doc, before, section, key, value);
 
     const QByteArray out = written(doc);
-    const ini::Document again = initest::parse(out);
+    const settings::ini::Document again = initest::parse(out);
     checkOthers(again, before, section, key, value);
     return 0;
 }
