@@ -12,6 +12,16 @@ namespace {
 
 constexpr quint16 kNoBytes = 0xFFFF; // 0xFF is no lead byte
 
+// N ASCII bytes as N UTF-16 units, through fixed-size copies the compiler widens in registers.
+template <int N> void widen(const unsigned char* from, char16_t* to) {
+    unsigned char in[N];
+    char16_t units[N];
+    std::memcpy(in, from, sizeof in);
+    for (int k = 0; k < N; ++k)
+        units[k] = in[k];
+    std::memcpy(to, units, sizeof units);
+}
+
 // The inverse of the tables, built on the first write: a byte, or lead byte * 256 + trail
 // byte, by UTF-16 unit. Where several codes read as one character, the first one in code order
 // is written, or the one the system's own encoder picks.
@@ -50,23 +60,13 @@ qsizetype decodeCp932(const unsigned char* p, qsizetype n, char16_t* out) {
             quint64 word[2];
             while (i + 16 <= n && (std::memcpy(word, p + i, 16),
                                    ((word[0] | word[1]) & 0x8080808080808080ull) == 0)) {
-                unsigned char in[16];
-                char16_t units[16];
-                std::memcpy(in, p + i, sizeof in);
-                for (int k = 0; k < 16; ++k)
-                    units[k] = in[k];
-                std::memcpy(o, units, sizeof units);
+                widen<16>(p + i, o);
                 o += 16;
                 i += 16;
             }
             if (i + 8 <= n &&
                 (std::memcpy(word, p + i, 8), (word[0] & 0x8080808080808080ull) == 0)) {
-                unsigned char in[8];
-                char16_t units[8];
-                std::memcpy(in, p + i, sizeof in);
-                for (int k = 0; k < 8; ++k)
-                    units[k] = in[k];
-                std::memcpy(o, units, sizeof units);
+                widen<8>(p + i, o);
                 o += 8;
                 i += 8;
             }
