@@ -303,9 +303,11 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
         [&](int i, QString& value) {
             exact = exact && i == read.size();
             missing(i);
+            // Without a fence, a value found as its line stores it (its text has no line break,
+            // no outer blank and no outer pair of quotes, or it would not be so): the test made
+            // the load of five lists of 100,000 entries 97 ms where it is 74 ms.
             if (fence_ == fnNone) {
                 read.append(std::move(value));
-                exact = exact && storesAs(read.back(), read.back(), fence_);
             } else {
                 read.append(unwrap(value).toString());
                 exact = exact && storesAs(read.back(), value, fence_);
