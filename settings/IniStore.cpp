@@ -353,7 +353,7 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
         [this, s = oneLine(section), k = oneLine(key), list](settings::ini::Document& doc) {
             // Only the entries that differ from what the lines hold: a close of five lists of
             // 100,000 wrote every entry, 161 ms with one change (2.39 G instructions) and 86 ms
-            // with none, against 98 ms (1.71 G) and 15 ms so (bench_settings BM_Store_Close).
+            // with none, against 100 ms (1.71 G) and 15 ms so (bench_settings BM_Store_Close).
             const QStringList held = knownIn(doc, s, k);
             char16_t buffer[12];
             doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
