@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 // A write that did not reach the file. what() is the UTF-8 message naming the full path.
 class EIniStoreError : public std::runtime_error {
@@ -96,6 +97,22 @@ private:
                  QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
+    // A list as the section held it when it was last read or written whole: every entry on its
+    // line, each line's text after "=" exactly what writing the entry stores. While the section's
+    // generation is the same, writing such an entry again changes nothing.
+    struct KnownList {
+        QString section;
+        QString key;
+        TIniStoreFence fence;
+        quint64 generation;
+        QStringList list;
+    };
+    std::vector<KnownList> known_;
+    // The list doc's section holds for section and key, or an empty one.
+    QStringList knownIn(const settings::ini::Document& doc, const QString& section,
+                        const QString& key) const;
+    void remember(const QString& section, const QString& key, quint64 generation,
+                  const QStringList* list);
     std::unique_ptr<Session> takeSession();
     void keepSession(std::unique_ptr<Session> session);
     // session.save(), throwing EIniStoreError when the file could not be written.

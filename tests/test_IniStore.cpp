@@ -114,6 +114,9 @@ mode_t modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// What comes between a list's read and its write again.
+enum class Between { Nothing, Fence, WriteInSection, OtherProgram };
+
 ino_t inodeOf(const QString& path) {
     struct stat st;
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
@@ -985,6 +988,90 @@ private slots:
         lines[2 + 2500] = QStringLiteral("UserTag.2500=変更");
         store.WriteStrings("Font", "UserTag", list);
         QCOMPARE(contents(), crlf(lines));
+    }
+
+    // A list read, then written again: a write of the entries read leaves the lines alone only
+    // when they hold what it would store, and nothing changed them since. Whatever came between
+    // (a hand-edited line, a missing entry, another fence, a write in the section, another
+    // program's edit that the save makes the write again over), the written lines are the list's.
+    void listWrittenAsRead_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("fence");         // as the list is read
+        QTest::addColumn<QStringList>("given"); // to ReadStrings
+        QTest::addColumn<int>("between");
+        QTest::addColumn<QStringList>("written"); // empty: the list as read
+        QTest::addColumn<QStringList>("expected");
+        const QStringList exact{"[S]", "L.Count=3", "L.0=a", "L.1=b", "L.2=c", "[T]", "X=1"};
+        const QStringList afterUpdate{"[S]", "L.Count=3", "L.0=a", "L.1=b", "L.2=c", "[T]", "X=2"};
+        auto row = [](const char* name, const QStringList& lines, Between between,
+                      const QStringList& written, const QStringList& expected) {
+            QTest::newRow(name) << lines << int(fnNone) << QStringList() << int(between) << written
+                                << expected;
+        };
+        row("exact", exact, Between::Nothing, {}, exact);
+        row("one entry changed", exact, Between::Nothing, {"a", "B", "c"},
+            {"[S]", "L.Count=3", "L.0=a", "L.1=B", "L.2=c", "[T]", "X=1"});
+        row("one entry more", exact, Between::Nothing, {"a", "b", "c", "d"},
+            {"[S]", "L.Count=4", "L.0=a", "L.1=b", "L.2=c", "L.3=d", "[T]", "X=1"});
+        row("in double quotes", {"[S]", "L.Count=3", "L.0=a", "L.1=\"b\"", "L.2=c", "[T]", "X=1"},
+            Between::Nothing, {}, exact);
+        row("in single quotes", {"[S]", "L.Count=3", "L.0='a'", "L.1=b", "L.2=c", "[T]", "X=1"},
+            Between::Nothing, {}, exact);
+        row("blanks inside quotes",
+            {"[S]", "L.Count=3", "L.0=a", "L.1=\" b \"", "L.2=c", "[T]", "X=1"}, Between::Nothing,
+            {}, {"[S]", "L.Count=3", "L.0=a", "L.1=\" b \"", "L.2=c", "[T]", "X=1"});
+        row("a missing entry", {"[S]", "L.Count=3", "L.0=a", "L.2=c", "[T]", "X=1"},
+            Between::Nothing, {}, {"[S]", "L.Count=3", "L.0=a", "L.2=c", "L.1=", "[T]", "X=1"});
+        row("another fence", exact, Between::Fence, {},
+            {"[S]", "L.Count=3", "L.0=｢a｣", "L.1=｢b｣", "L.2=｢c｣", "[T]", "X=1"});
+        row("a write in the section", exact, Between::WriteInSection, {}, exact);
+        row("another program's edit", {"[S]", "L.Count=3", "L.0=a", "L.1=b", "L.2=c", "[T]", "X=1"},
+            Between::OtherProgram, {}, afterUpdate);
+        // The given item stands for the entry missing at the end.
+        QTest::newRow("the last entry missing")
+            << QStringList{"[S]", "L.Count=3", "L.0=a", "L.1=b", "[T]", "X=1"} << int(fnNone)
+            << QStringList{"p", "q", "c"} << int(Between::Nothing) << QStringList() << exact;
+        QTest::newRow("a line without the fence")
+            << QStringList{"[S]", "L.Count=3", "L.0=｢a｣", "L.1=b", "L.2=｢c｣", "[T]", "X=1"}
+            << int(fnParenthesis) << QStringList() << int(Between::Nothing) << QStringList()
+            << QStringList{"[S]", "L.Count=3", "L.0=｢a｣", "L.1=｢b｣", "L.2=｢c｣", "[T]", "X=1"};
+    }
+
+    void listWrittenAsRead() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, fence);
+        QFETCH(QStringList, given);
+        QFETCH(int, between);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, expected);
+        put(cp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        TIniStore store;
+        at(store, TIniStoreFence(fence));
+        QStringList list = given;
+        store.ReadStrings("S", "L", list);
+        if (written.isEmpty())
+            written = list;
+        switch (Between(between)) {
+        case Between::Nothing:
+            break;
+        case Between::Fence:
+            store.setFence(fnParenthesis);
+            break;
+        case Between::WriteInSection:
+            store.WriteString("S", "L.1", "x");
+            break;
+        case Between::OtherProgram:
+            put(crlf({"[S]", "L.Count=3", "L.0=a", "L.1=z", "L.2=c", "[T]", "X=1"}));
+            break;
+        }
+        {
+            TIniStoreUpdate update(store);
+            store.WriteStrings("S", "L", written);
+            if (Between(between) == Between::OtherProgram)
+                store.WriteInteger("T", "X", 2);
+            update.commit();
+        }
+        QCOMPARE(contents(), cp932(expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     }
 
     // A long list written again and again with new values in one update, beside a section and a

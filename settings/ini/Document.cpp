@@ -6,6 +6,7 @@
 #include <settings/text/Text.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 namespace settings::ini {
@@ -87,15 +88,18 @@ bool Document::find(QStringView section, QStringView key, QString* value) const 
     return true;
 }
 
-void Document::valueAt(const Line& line, QString* value) const {
+bool Document::valueAt(const Line& line, QString* value) const {
     const char* p = valueStart(line);
     qsizetype n = data(line) + line.length - p;
+    trimAndUnquote(p, n, false);
+    const qsizetype trimmed = n;
     trimAndUnquote(p, n, true);
     // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
     if (isUtf8(line) && isAscii(p, n))
         *value = QString::fromLatin1(p, n);
     else
         settings::text::decodeInto(*value, p, n, isUtf8(line));
+    return n == trimmed;
 }
 
 Document::ListKey::ListKey(QStringView key) : text(key) {
@@ -169,7 +173,8 @@ bool Document::mayBeListEntry(const Line& line, const ListKey& key) const {
 
 // Each entry found is the first of its key: the lines before it are either the list's entries
 // found before it, or lines no key of the list can be on.
-int Document::findInOrder(int section, const ListKey& key, int n, const Found& found) const {
+int Document::findInOrder(int section, const ListKey& key, int n, const Found& found,
+                          bool& asStored) const {
     quint32 at = sections_[section].begin;
     const quint32 end = fileEnd(section);
     QString value;
@@ -202,21 +207,24 @@ int Document::findInOrder(int section, const ListKey& key, int n, const Found& f
         }
         lastFound_ = at;
         value = QString();
-        valueAt(lines_[at], &value);
+        asStored &= valueAt(lines_[at], &value);
         found(i, value);
         ++at;
     }
     return n;
 }
 
-void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found) const {
+void Document::findEach(QStringView section, QStringView listKey, int n, const Found& found,
+                        bool* asStored) const {
     const int s = findSection(section);
     if (s < 0)
         return;
     const ListKey list(listKey);
     int i = 0;
+    bool ignored = true;
+    bool& stored = asStored ? *asStored : ignored;
     if (!small(s) && !keysIndexed(s) && !extrasOf(s))
-        i = findInOrder(s, list, n, found);
+        i = findInOrder(s, list, n, found, stored);
     if (i == n)
         return;
     QString key = listKey.toString() + u'.';
@@ -240,7 +248,7 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
         if (line < 0)
             continue;
         value = QString();
-        valueAt(lines_[line], &value);
+        stored &= valueAt(lines_[line], &value);
         found(i, value);
     }
 }
@@ -276,6 +284,8 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
         s = addSection(section);
         addLineTo(s, addText({key, u"=", stored}));
         changed_ = true;
+        generation_ = nextGeneration();
+        touch(s);
         return;
     }
     const qint64 index = findKey(s, key);
@@ -283,6 +293,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
         // Added lines go one after another after the section's last key.
         addLineTo(s, addText({key, u"=", stored}));
         changed_ = true;
+        touch(s);
         return;
     }
     Line& line = lines_[index];
@@ -301,6 +312,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     line = addText({spelling, u"=", stored});
     line.first = 1;
     changed_ = true;
+    touch(s);
     // Each save of a changed list leaves its old lines' bytes behind: they go once they are most.
     if (unused_ > (qsizetype(1) << 20) && unused_ > added_.size() / 2)
         compactAdded();
@@ -354,7 +366,23 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
     return last;
 }
 
+quint64 Document::nextGeneration() {
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
+quint64 Document::generation(QStringView section) const {
+    generationSeen_ = true;
+    const int s = findSection(section);
+    if (s < 0)
+        return generation_;
+    return changedSections_.value(s, generation_);
+}
+
 void Document::takeFile(PodArray<char>&& bytes, bool utf8) {
+    generation_ = nextGeneration();
+    changedSections_.clear();
+    lastTouched_ = -1;
     bytes_ = std::move(bytes);
     utf8_ = utf8;
     sections_.push_back(Section{});

@@ -54,14 +54,22 @@ public:
     // Calls found(i, value) for every i from 0 to n - 1 in turn for which find() finds the key
     // listKey + "." + i, with the value it finds. Entries on lines one after another, as a list
     // is written, are found without building their keys.
+    // asStored, when given, is cleared when a value found was not its line's text after "=" as
+    // it stands, blanks trimmed (it was in quotes).
     using Found = std::function<void(int i, QString& value)>;
-    void findEach(QStringView section, QStringView listKey, int n, const Found& found) const;
+    void findEach(QStringView section, QStringView listKey, int n, const Found& found,
+                  bool* asStored = nullptr) const;
     // Replaces the text after "=" of the key, or adds the key after the last key of its section,
     // or adds the section at the end.
     void setStored(QStringView section, QStringView key, QStringView stored);
     // The highest i for which the section holds the key listKey + "." + i (i in decimal, no
     // leading zeros), or -1.
     int lastListIndex(QStringView section, QStringView listKey) const;
+
+    // A number that changes whenever the lines of the section change, and differs between
+    // documents: the same number later means the section holds the same text. (A section not
+    // there gives the document's number, which its adding changes.)
+    quint64 generation(QStringView section) const;
 
     bool changed() const { return changed_; }
     // The text now is what the file holds.
@@ -178,7 +186,8 @@ private:
     Name farNameOf(const Line& line) const;
     // Where an entry's value starts.
     const char* valueStart(const Line& line) const;
-    void valueAt(const Line& line, QString* value) const;
+    // Returns false when the value was in quotes.
+    bool valueAt(const Line& line, QString* value) const;
     // A list's key, and its bytes when it is ASCII: most names are the same byte for byte.
     struct ListKey {
         explicit ListKey(QStringView key);
@@ -196,7 +205,8 @@ private:
     bool mayBeListEntry(const Line& line, const ListKey& key) const;
     // findEach() over a section whose keys the index does not hold, reading its lines in order;
     // returns the i at which it had to stop (n when it did not).
-    int findInOrder(int section, const ListKey& key, int n, const Found& found) const;
+    int findInOrder(int section, const ListKey& key, int n, const Found& found,
+                    bool& asStored) const;
     Line addText(std::initializer_list<QStringView> parts);
     quint32 fileEnd(int section) const;
     // Where added lines go: after the section's last entry among its lines of the file.
@@ -307,6 +317,21 @@ private:
     mutable QString scratch2_;
     QString lineScratch_;
     mutable qint8 fileFits_ = -1; // fileFitsCodePage(), once known
+    static quint64 nextGeneration();
+    quint64 generation_ = nextGeneration();
+    // The sections changed since the read, with their generation.
+    QHash<qint32, quint64> changedSections_;
+    // A section changed again before anyone asked for its generation keeps the one it has: a
+    // list's write changes one section entry by entry.
+    mutable bool generationSeen_ = true;
+    qint32 lastTouched_ = -1;
+    void touch(int section) {
+        if (section == lastTouched_ && !generationSeen_)
+            return;
+        changedSections_.insert(section, nextGeneration());
+        lastTouched_ = section;
+        generationSeen_ = false;
+    }
 };
 
 template <class F> bool Document::eachPiece(F&& f) const {
