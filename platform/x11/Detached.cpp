@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 // A report starts with one byte that says whose it is: the work's reply, or the reason the
@@ -31,7 +31,7 @@ std::string reasonOf(const char* what, int error) {
 
 // A failure leaves nothing to do: the starter is gone already, and nobody waits for the report.
 void writeReport(int fd, const std::string& bytes) {
-    platform::posix::writeAll(fd, bytes.data(), bytes.size());
+    posix::writeAll(fd, bytes.data(), bytes.size());
 }
 
 // Every descriptor from 3 on but keep.
@@ -141,7 +141,7 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
         if (n <= 0)
             break;
         char chunk[512];
-        const ssize_t r = platform::posix::readSome(report[0], chunk, sizeof chunk);
+        const ssize_t r = posix::readSome(report[0], chunk, sizeof chunk);
         if (r > 0)
             got.append(chunk, size_t(r));
         closed = r <= 0;
@@ -160,4 +160,4 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
     return false;
 }
 
-} // namespace x11
+} // namespace platform::x11
