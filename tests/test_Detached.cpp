@@ -71,7 +71,7 @@ void describeSelf(int report) {
     struct sigaction pipe = {};
     sigaction(SIGPIPE, nullptr, &pipe);
     add("pipe", pipe.sa_handler == SIG_IGN ? "ignored" : "other");
-    x11::sendReport(report, facts);
+    platform::x11::sendReport(report, facts);
 }
 
 QMap<QByteArray, QByteArray> factsOf(const std::string& reply) {
@@ -119,7 +119,7 @@ private slots:
 
         std::string reply;
         std::string error;
-        const bool reported = x11::startDetached(
+        const bool reported = platform::x11::startDetached(
             [](int report) {
                 describeSelf(report);
                 // Alive a while after the report, for the starter to look at.
@@ -174,12 +174,12 @@ private slots:
         std::string why;
         QElapsedTimer timer;
         timer.start();
-        const bool reported = x11::startDetached(
+        const bool reported = platform::x11::startDetached(
             [sleepMs](int report) {
                 if (sleepMs == 0)
                     return;
                 usleep(useconds_t(sleepMs) * 1000);
-                x11::sendReport(report, "late");
+                platform::x11::sendReport(report, "late");
             },
             waitMs, &reply, &why);
         QVERIFY(!reported);

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 using namespace platform;
+using namespace platform::win;
 
 namespace {
 

@@ -30,7 +30,7 @@ namespace {
 constexpr int waitMs = 20000;
 
 xcb_atom_t atomOf(xcb_connection_t* c, const char* name) {
-    return x11::internAtom(c, name);
+    return platform::x11::internAtom(c, name);
 }
 
 QByteArray nameOf(xcb_connection_t* c, xcb_atom_t atom) {
@@ -44,7 +44,7 @@ QByteArray nameOf(xcb_connection_t* c, xcb_atom_t atom) {
 }
 
 xcb_window_t ownerOf(xcb_connection_t* c, const char* selection) {
-    return x11::selectionOwner(c, selection);
+    return platform::x11::selectionOwner(c, selection);
 }
 
 // The next event of a kind for a window, or nullptr after timeoutMs; others are dropped.
@@ -204,7 +204,7 @@ public:
         takenResult_ = taken.get_future();
         end_ = std::async(std::launch::async,
                           [this, screen, formerOwner, stallMs, taken = std::move(taken)]() mutable {
-                              return x11::serve(
+                              return platform::x11::serve(
                                   connection_, screen, text_, formerOwner,
                                   [&taken](bool done) { taken.set_value(done); }, stallMs);
                           });
@@ -227,7 +227,7 @@ public:
                takenResult_.get();
     }
     // How serve() ended, or nothing while it still runs after timeoutMs.
-    std::optional<x11::ServeEnd> endWithin(int timeoutMs) {
+    std::optional<platform::x11::ServeEnd> endWithin(int timeoutMs) {
         if (end_.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
             return std::nullopt;
         return end_.get();
@@ -238,7 +238,7 @@ private:
     std::string text_;
     xcb_connection_t* connection_ = nullptr;
     std::future<bool> takenResult_;
-    std::future<x11::ServeEnd> end_;
+    std::future<platform::x11::ServeEnd> end_;
 };
 
 QByteArray latin1Bytes(const QByteArray& utf8) {
@@ -264,7 +264,7 @@ QByteArray largeText(qsizetype n) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(x11::ServeEnd)
+Q_DECLARE_METATYPE(platform::x11::ServeEnd)
 
 class TestSelectionServer : public QObject {
     Q_OBJECT
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(!keeper.endWithin(200));
         Client other(display_);
         other.takeClipboard();
-        QCOMPARE(keeper.endWithin(1000), std::optional(x11::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(1000), std::optional(platform::x11::ServeEnd::Replaced));
         QCOMPARE(ownerOf(other.c, "CLIPBOARD"), other.window);
     }
 
@@ -479,7 +479,7 @@ private slots:
         QVERIFY(!keeper.endWithin(300));
         xcb_delete_property(client.c, client.window, client.property);
         xcb_flush(client.c);
-        QCOMPARE(keeper.endWithin(2000), std::optional(x11::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(2000), std::optional(platform::x11::ServeEnd::Replaced));
     }
 
     // A requestor that goes away in the middle of a transfer, or stops reading, holds nothing
@@ -507,7 +507,7 @@ private slots:
 
         Client other(display_);
         other.takeClipboard();
-        QCOMPARE(keeper.endWithin(3000), std::optional(x11::ServeEnd::Replaced));
+        QCOMPARE(keeper.endWithin(3000), std::optional(platform::x11::ServeEnd::Replaced));
     }
 
     void endsWhenTheServerConnectionBreaks() {
@@ -519,7 +519,7 @@ private slots:
         // The server drops the keeper's connection, as when the X server goes away.
         xcb_kill_client(other.c, owner);
         xcb_flush(other.c);
-        QCOMPARE(keeper.endWithin(2000), std::optional(x11::ServeEnd::Disconnected));
+        QCOMPARE(keeper.endWithin(2000), std::optional(platform::x11::ServeEnd::Disconnected));
     }
 
     // The clipboard is taken only when nobody holds it, or still the window of the program that
@@ -543,7 +543,7 @@ private slots:
             Client reader(display_);
             QCOMPARE(reader.request("UTF8_STRING").data, QByteArray("<nobr>改行しない</nobr>"));
         } else {
-            QCOMPARE(keeper.endWithin(1000), std::optional(x11::ServeEnd::Refused));
+            QCOMPARE(keeper.endWithin(1000), std::optional(platform::x11::ServeEnd::Refused));
             QCOMPARE(ownerOf(other.c, "CLIPBOARD"), other.window);
         }
     }
@@ -555,15 +555,15 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<bool>("held");
         QTest::addColumn<QByteArray>("why");
-        QTest::addColumn<x11::ServeEnd>("end");
+        QTest::addColumn<platform::x11::ServeEnd>("end");
         QTest::newRow("no X server")
             << false << 0 << false << QByteArray("no connection to the X server (xcb error 1)")
-            << x11::ServeEnd::Disconnected;
+            << platform::x11::ServeEnd::Disconnected;
         QTest::newRow("no such screen")
             << true << 5 << false << QByteArray("the X server has no screen 5")
-            << x11::ServeEnd::Refused;
+            << platform::x11::ServeEnd::Refused;
         QTest::newRow("another program's text")
-            << true << 0 << true << QByteArray() << x11::ServeEnd::Refused;
+            << true << 0 << true << QByteArray() << platform::x11::ServeEnd::Refused;
     }
 
     void saysWhyItCannotTake() {
@@ -571,7 +571,7 @@ private slots:
         QFETCH(int, screen);
         QFETCH(bool, held);
         QFETCH(QByteArray, why);
-        QFETCH(x11::ServeEnd, end);
+        QFETCH(platform::x11::ServeEnd, end);
         Client other(display_);
         if (held)
             other.takeClipboard();
@@ -579,7 +579,7 @@ private slots:
         xcb_connection_t* c = xcb_connect(ownServer ? display_.constData() : ":65000", nullptr);
         std::string reason;
         std::optional<std::string> toldWith;
-        const x11::ServeEnd ended = x11::serve(
+        const platform::x11::ServeEnd ended = platform::x11::serve(
             c, screen, "<br>", 0, [&](bool taken) { toldWith = taken ? "taken" : reason; }, 10000,
             &reason);
         xcb_disconnect(c);
@@ -609,7 +609,7 @@ private slots:
         {
             Keeper keeper(display_, text);
             QVERIFY(keeper.taken());
-            QCOMPARE(keeper.endWithin(waitMs), std::optional(x11::ServeEnd::Replaced));
+            QCOMPARE(keeper.endWithin(waitMs), std::optional(platform::x11::ServeEnd::Replaced));
         }
         QCOMPARE(ownerOf(client.c, "CLIPBOARD"), ownerOf(client.c, "CLIPBOARD_MANAGER"));
         const Client::Answer answer = client.request("UTF8_STRING");

@@ -40,7 +40,7 @@ QByteArray propertyOf(xcb_connection_t* c, xcb_window_t window, const char* name
                       QByteArray* type) {
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c,
-                               xcb_get_property(c, 0, window, x11::internAtom(c, name),
+                               xcb_get_property(c, 0, window, platform::x11::internAtom(c, name),
                                                 XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
                                nullptr);
     if (!reply)
@@ -84,7 +84,7 @@ private slots:
     void readsTheTime() {
         QFETCH(QByteArray, id);
         QFETCH(uint, time);
-        QCOMPARE(x11::startupTime(id.toStdString()), uint32_t(time));
+        QCOMPARE(platform::x11::startupTime(id.toStdString()), uint32_t(time));
     }
 
     // The id goes on the window, the activation asks with the id's time (when it has one), and
@@ -112,15 +112,16 @@ private slots:
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
 
         std::string why;
-        QVERIFY2(x11::passStartupId(program, window, id.toStdString(), &why), why.c_str());
+        QVERIFY2(platform::x11::passStartupId(program, window, id.toStdString(), &why),
+                 why.c_str());
 
         QByteArray type;
         QCOMPARE(propertyOf(manager, window, "_NET_STARTUP_ID", &type), id);
-        QCOMPARE(type, QByteArray::number(x11::internAtom(manager, "UTF8_STRING")));
+        QCOMPARE(type, QByteArray::number(platform::x11::internAtom(manager, "UTF8_STRING")));
 
-        const xcb_atom_t active = x11::internAtom(manager, "_NET_ACTIVE_WINDOW");
-        const xcb_atom_t begin = x11::internAtom(manager, "_NET_STARTUP_INFO_BEGIN");
-        const xcb_atom_t more = x11::internAtom(manager, "_NET_STARTUP_INFO");
+        const xcb_atom_t active = platform::x11::internAtom(manager, "_NET_ACTIVE_WINDOW");
+        const xcb_atom_t begin = platform::x11::internAtom(manager, "_NET_STARTUP_INFO_BEGIN");
+        const xcb_atom_t more = platform::x11::internAtom(manager, "_NET_STARTUP_INFO");
         int activations = 0;
         QByteArray info;
         for (const xcb_client_message_event_t& message : messagesTo(manager, 500)) {
@@ -159,7 +160,7 @@ private slots:
         xcb_connection_t* c =
             xcb_connect(connected ? xserver_.display().constData() : ":65000", nullptr);
         std::string why;
-        QVERIFY(!x11::passStartupId(c, 0x7FFFFF, "a_TIME1", &why));
+        QVERIFY(!platform::x11::passStartupId(c, 0x7FFFFF, "a_TIME1", &why));
         QVERIFY2(QByteArray::fromStdString(why).startsWith(reason), why.c_str());
         xcb_disconnect(c);
     }

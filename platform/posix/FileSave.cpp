@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What stands at a name, and reading it, through plain system calls.
 #include "FileSystem.h"
+#include "Io.h"
 
 #include <platform/FileSave.h>
 
@@ -161,33 +162,19 @@ FileInfo ReadFile::openInfo() const {
 qint64 ReadFile::read(char* into, qsizetype size) {
     if (!isOpen())
         return -1;
-    for (;;) {
-        const ssize_t n = ::read(int(handle_), into, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            reason_ = reasonFor(native(path_), errno);
-        return qint64(n);
-    }
+    const ssize_t n = readSome(int(handle_), into, size_t(size));
+    if (n < 0)
+        reason_ = reasonFor(native(path_), errno);
+    return qint64(n);
 }
 
 bool ReadFile::readAt(char* into, qsizetype n, qint64 at) {
     if (!isOpen())
         return false;
-    while (n > 0) {
-        const ssize_t got = ::pread(int(handle_), into, size_t(n), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got < 0)
-                reason_ = reasonFor(native(path_), errno);
-            return false;
-        }
-        into += got;
-        n -= got;
-        at += got;
-    }
-    return true;
+    const ssize_t got = readAllAt(int(handle_), into, size_t(n), off_t(at));
+    if (got < 0)
+        reason_ = reasonFor(native(path_), errno);
+    return got == ssize_t(n);
 }
 
 void ReadFile::close() {

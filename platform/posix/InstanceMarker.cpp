@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The instance marker on POSIX systems: a lock file in a folder private to the user, and a local
 // socket beside it on which the copy that holds the lock takes the request to come forward.
+#include "Io.h"
 #include "Log.h"
 #include "Marker.h"
 
@@ -163,15 +164,13 @@ private:
         char chunk[MaxChunk];
         for (;;) {
             const qsizetype room = kMaxRequestSize + 1 - buffer_.size();
-            const ssize_t n = ::recv(fd_, chunk, size_t(qMin<qsizetype>(room, MaxChunk)), 0);
+            const ssize_t n = receiveSome(fd_, chunk, size_t(qMin<qsizetype>(room, MaxChunk)), 0);
             if (n > 0) {
                 buffer_.append(chunk, qsizetype(n));
                 if (takeLine() || buffer_.size() > kMaxRequestSize)
                     return finish(); // served, or no line within the limit: never a request
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
             return finish(); // closed before a whole line, or broken
@@ -243,12 +242,10 @@ bool requestActivation(const QString& uniqueName, const QByteArray& token, int t
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             qsizetype sent = 0;
             while (sent < request.size()) {
-                const ssize_t n = ::send(fd, request.constData() + sent,
-                                         size_t(request.size() - sent), MSG_NOSIGNAL);
+                const ssize_t n = sendSome(fd, request.constData() + sent,
+                                           size_t(request.size() - sent), MSG_NOSIGNAL);
                 if (n > 0)
                     sent += qsizetype(n);
-                else if (n < 0 && errno == EINTR)
-                    continue;
                 else if (n < 0 && errno == EAGAIN && writable(fd))
                     continue;
                 else {

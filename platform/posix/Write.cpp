@@ -2,6 +2,7 @@
 // Writing files: a replacement in one step (a new file in the folder, flushed, renamed over the
 // old one), a file written over in place, and a private file written whole or not at all.
 #include "FileSystem.h"
+#include "Io.h"
 #include "Log.h"
 
 #include <platform/FileSave.h>
@@ -22,21 +23,6 @@ namespace platform {
 using namespace posix;
 
 namespace {
-
-// Writes all n bytes, going on after interruptions; false with errno set on a failure.
-bool writeAll(int fd, const char* p, qsizetype n) {
-    while (n > 0) {
-        const ssize_t done = ::write(fd, p, size_t(n));
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += done;
-        n -= done;
-    }
-    return true;
-}
 
 // Makes a rename or an unlink in the folder durable.
 bool syncFolder(const QByteArray& folder) {
@@ -69,10 +55,7 @@ bool looksLikeSavedText(int folder, const char* entry) {
     if (fd < 0)
         return false;
     char head[64 * 1024];
-    ssize_t n;
-    do
-        n = ::read(fd, head, sizeof head);
-    while (n < 0 && errno == EINTR);
+    const ssize_t n = readSome(fd, head, sizeof head);
     ::close(fd);
     return n >= 0 && std::memchr(head, 0, size_t(n)) == nullptr;
 }
@@ -160,7 +143,8 @@ Outcome replaceOnce(const QByteArray& target, const Text& text, int mode, gid_t 
         }
         named = true;
     }
-    bool ok = text([&](const char* data, qsizetype size) { return writeAll(fd, data, size); });
+    bool ok =
+        text([&](const char* data, qsizetype size) { return writeAll(fd, data, size_t(size)); });
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
         *reason = reasonFor(named ? temp : folder, errno);
@@ -249,16 +233,9 @@ bool writeOver(int fd, const QByteArray& target, qint64 size, const Text& text, 
     }
     qint64 at = 0;
     bool ok = text([&](const char* data, qsizetype n) {
-        while (n > 0) {
-            const ssize_t done = ::pwrite(fd, data, size_t(n), off_t(at));
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            n -= done;
-            at += done;
-        }
+        if (!writeAllAt(fd, data, size_t(n), off_t(at)))
+            return false;
+        at += n;
         return true;
     });
     ok = ok && ::ftruncate(fd, off_t(at)) == 0 && ::fsync(fd) == 0;
@@ -299,7 +276,8 @@ bool writePrivateFile(const QString& path, const Text& text, QString* reason) {
         *reason = reasonFor(name, errno);
         return false;
     }
-    bool ok = text([&](const char* data, qsizetype size) { return writeAll(fd, data, size); });
+    bool ok =
+        text([&](const char* data, qsizetype size) { return writeAll(fd, data, size_t(size)); });
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
         *reason = reasonFor(temp, errno);

@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-namespace platform {
+namespace platform::win {
 
 QString systemErrorText(DWORD error) {
     wchar_t* buffer = nullptr;
@@ -24,4 +24,4 @@ QString reasonFor(const QString& path, DWORD error) {
     return QDir::toNativeSeparators(path) + QStringLiteral(": ") + systemErrorText(error);
 }
 
-} // namespace platform
+} // namespace platform::win

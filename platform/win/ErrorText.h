@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::win {
 
 // FormatMessageW's text for error (without the line break it ends with), or "error N" when the
 // system has no text for it.
@@ -15,4 +15,4 @@ QString systemErrorText(DWORD error);
 // "path: text", as the Linux build words its reasons.
 QString reasonFor(const QString& path, DWORD error);
 
-} // namespace platform
+} // namespace platform::win

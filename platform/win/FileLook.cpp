@@ -13,6 +13,8 @@
 
 namespace platform {
 
+using namespace win;
+
 namespace {
 
 // Whether the user named by the token owns the object that handle is open on.

@@ -12,6 +12,8 @@
 
 namespace platform {
 
+using namespace win;
+
 namespace {
 
 // Names of unfinished saves: "." + the file's name + kTempTag + six letters or digits, as the

@@ -5,7 +5,7 @@
 
 #include <QRandomGenerator>
 
-namespace platform {
+namespace platform::win {
 
 QString randomLetters() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -21,4 +21,4 @@ bool isReadOnly(const QString& path) {
            (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
-} // namespace platform
+} // namespace platform::win

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::win {
 
 // The attributes a replacement takes over from the file it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
@@ -21,4 +21,4 @@ constexpr int kRandomLetters = 6;
 // write it anyway (an administrator's rights, or root's under Wine).
 bool isReadOnly(const QString& path);
 
-} // namespace platform
+} // namespace platform::win

@@ -12,7 +12,7 @@
 #include <QWidget>
 #include <string>
 
-namespace platform {
+namespace platform::win {
 
 namespace {
 
@@ -261,4 +261,4 @@ void ApplicationWindow::ownNative(QWidget* window) {
                                            << "copies find:" << systemErrorText(GetLastError());
 }
 
-} // namespace platform
+} // namespace platform::win

@@ -21,7 +21,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace platform::win {
 
 // The class of the window a second copy looks for.
 inline const wchar_t* const applicationWindowClass = L"TApplication";
@@ -100,4 +100,4 @@ private:
     QList<QPointer<QObject>> owned_;
 };
 
-} // namespace platform
+} // namespace platform::win

@@ -14,6 +14,8 @@
 
 namespace platform {
 
+using namespace win;
+
 namespace {
 
 // The window the second copy brings forward as its process ends, once its own window is gone

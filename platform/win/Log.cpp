@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Log.h"
 
-namespace platform {
+namespace platform::win {
 Q_LOGGING_CATEGORY(lcWinSettings, "mirelo.settings", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcWinInstance, "mirelo.instance", QtInfoMsg)
-} // namespace platform
+} // namespace platform::win

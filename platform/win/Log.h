@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-namespace platform {
+namespace platform::win {
 Q_DECLARE_LOGGING_CATEGORY(lcWinSettings)
 Q_DECLARE_LOGGING_CATEGORY(lcWinInstance)
-} // namespace platform
+} // namespace platform::win

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+using namespace win;
+
 namespace {
 
 // The program's folder in one of the user's known folders; empty when the system names none.

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <vector>
 
-namespace platform {
+namespace platform::win {
 
 std::wstring wide(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
@@ -30,4 +30,4 @@ QString finalPathOf(HANDLE handle) {
     }
 }
 
-} // namespace platform
+} // namespace platform::win

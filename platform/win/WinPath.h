@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace platform {
+namespace platform::win {
 
 // The path as the system's calls take it: UTF-16, '\' between the parts.
 std::wstring wide(const QString& path);
@@ -15,4 +15,4 @@ std::wstring wide(const QString& path);
 // system cannot tell.
 QString finalPathOf(HANDLE handle);
 
-} // namespace platform
+} // namespace platform::win

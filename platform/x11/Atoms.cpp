@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace x11 {
+namespace platform::x11 {
 
 bool internAtoms(xcb_connection_t* c, const char* const* names, size_t count, xcb_atom_t* atoms) {
     std::vector<xcb_intern_atom_cookie_t> cookies(count);
@@ -40,4 +40,4 @@ xcb_window_t selectionOwner(xcb_connection_t* c, const char* selection) {
     return atom == XCB_ATOM_NONE ? xcb_window_t(XCB_WINDOW_NONE) : selectionOwner(c, atom);
 }
 
-} // namespace x11
+} // namespace platform::x11

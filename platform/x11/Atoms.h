@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <xcb/xcb.h>
 
-namespace x11 {
+namespace platform::x11 {
 
 // The atoms of count names, in their order, asked for together in one round trip. A name the
 // server did not answer gets XCB_ATOM_NONE, and the answer is false.
@@ -19,4 +19,4 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name);
 xcb_window_t selectionOwner(xcb_connection_t* c, xcb_atom_t selection);
 xcb_window_t selectionOwner(xcb_connection_t* c, const char* selection);
 
-} // namespace x11
+} // namespace platform::x11

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Detached.h"
 
+#include <platform/posix/Io.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 // A report starts with one byte that says whose it is: the work's reply, or the reason the
@@ -27,17 +29,9 @@ std::string reasonOf(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-void writeAll(int fd, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n > 0)
-            sent += size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return; // the starter is gone already; nobody waits for the report
-    }
+// A failure leaves nothing to do: the starter is gone already, and nobody waits for the report.
+void writeReport(int fd, const std::string& bytes) {
+    posix::writeAll(fd, bytes.data(), bytes.size());
 }
 
 // Every descriptor from 3 on but keep.
@@ -80,7 +74,7 @@ void closeDescriptorsBut(int keep) {
     // A write to a vanished peer ends the work through its error path, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
     if (chdir("/") != 0) {
-        writeAll(report, failureMark + reasonOf("chdir /", errno));
+        writeReport(report, failureMark + reasonOf("chdir /", errno));
         _exit(1);
     }
     const int null = open("/dev/null", O_RDWR);
@@ -100,7 +94,7 @@ void closeDescriptorsBut(int keep) {
 } // namespace
 
 void sendReport(int report, const std::string& reply) {
-    writeAll(report, replyMark + reply);
+    writeReport(report, replyMark + reply);
     close(report);
 }
 
@@ -125,7 +119,7 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
         if (detached == 0)
             runDetached(work, report[1]);
         if (detached < 0)
-            writeAll(report[1], failureMark + reasonOf("fork", errno));
+            writeReport(report[1], failureMark + reasonOf("fork", errno));
         _exit(0);
     }
     close(report[1]);
@@ -147,9 +141,7 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
         if (n <= 0)
             break;
         char chunk[512];
-        const ssize_t r = read(report[0], chunk, sizeof chunk);
-        if (r < 0 && errno == EINTR)
-            continue;
+        const ssize_t r = posix::readSome(report[0], chunk, sizeof chunk);
         if (r > 0)
             got.append(chunk, size_t(r));
         closed = r <= 0;
@@ -168,4 +160,4 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
     return false;
 }
 
-} // namespace x11
+} // namespace platform::x11

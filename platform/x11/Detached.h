@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace x11 {
+namespace platform::x11 {
 
 // Runs work in a process of its own and waits until that process reports, ends, or waitMs pass.
 // The process is in a session of its own but does not lead it (a second fork, whose short-lived
@@ -22,4 +22,4 @@ bool startDetached(const std::function<void(int report)>& work, int waitMs, std:
 // Sends the starter its reply, once, and closes the report.
 void sendReport(int report, const std::string& reply);
 
-} // namespace x11
+} // namespace platform::x11

@@ -3,7 +3,7 @@
 
 #include <xcb/xcb.h>
 
-namespace x11 {
+namespace platform::x11 {
 
 bool displayOpens(const std::string& name) {
     xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
@@ -12,4 +12,4 @@ bool displayOpens(const std::string& name) {
     return opened;
 }
 
-} // namespace x11
+} // namespace platform::x11

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace x11 {
+namespace platform::x11 {
 
 // name as DISPLAY gives it (":0", "host:1.0").
 bool displayOpens(const std::string& name);
 
-} // namespace x11
+} // namespace platform::x11

@@ -11,7 +11,7 @@
 // Last: Xlib's macros (None, Bool, Status) reach nothing but the one call below.
 #include <X11/Xlib.h>
 
-namespace x11 {
+namespace platform::x11 {
 
 uint32_t ownClipboardOwner(xcb_connection_t* connection) {
     const xcb_window_t owner = selectionOwner(connection, "CLIPBOARD");
@@ -69,4 +69,4 @@ Keeping keepClipboard(const std::string& display, const std::string& utf8, uint3
     return Keeping::Failed;
 }
 
-} // namespace x11
+} // namespace platform::x11

@@ -10,7 +10,7 @@
 struct xcb_connection_t;
 struct _XDisplay;
 
-namespace x11 {
+namespace platform::x11 {
 
 // The window that holds the clipboard when it is one of this connection's, else 0: another
 // program's copy, which the server may know of before the toolkit does, leaves nothing to keep.
@@ -38,4 +38,4 @@ enum class Keeping {
 Keeping keepClipboard(const std::string& display, const std::string& utf8, uint32_t formerOwner,
                       int waitMs, std::string* why);
 
-} // namespace x11
+} // namespace platform::x11

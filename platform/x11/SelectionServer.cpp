@@ -14,7 +14,7 @@
 #include <poll.h>
 #include <vector>
 
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -442,4 +442,4 @@ size_t maxPropertyBytes(xcb_connection_t* connection) {
     return size_t(xcb_get_maximum_request_length(connection)) * 4 - 28;
 }
 
-} // namespace x11
+} // namespace platform::x11

@@ -10,7 +10,7 @@
 
 struct xcb_connection_t;
 
-namespace x11 {
+namespace platform::x11 {
 
 enum class ServeEnd {
     Refused,     // another program held the clipboard, or it could not be taken: nothing was
@@ -33,4 +33,4 @@ ServeEnd serve(xcb_connection_t* connection, int screen, const std::string& utf8
 // The most bytes of a property that one change-property request carries on this connection.
 size_t maxPropertyBytes(xcb_connection_t* connection);
 
-} // namespace x11
+} // namespace platform::x11

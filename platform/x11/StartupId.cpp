@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace x11 {
+namespace platform::x11 {
 namespace {
 
 xcb_window_t rootOf(xcb_connection_t* connection, xcb_window_t window) {
@@ -98,4 +98,4 @@ bool passStartupId(xcb_connection_t* connection, uint32_t window, const std::str
     return named && ended;
 }
 
-} // namespace x11
+} // namespace platform::x11

@@ -8,7 +8,7 @@
 
 struct xcb_connection_t;
 
-namespace x11 {
+namespace platform::x11 {
 
 // The time of the user's action that a startup id carries after its last "_TIME", or 0.
 uint32_t startupTime(const std::string& id);
@@ -21,4 +21,4 @@ uint32_t startupTime(const std::string& id);
 bool passStartupId(xcb_connection_t* connection, uint32_t window, const std::string& id,
                    std::string* why);
 
-} // namespace x11
+} // namespace platform::x11

@@ -17,7 +17,7 @@ void passStartupId(QWidget* target, const QByteArray& id) {
         return;
     }
     std::string why;
-    if (!::x11::passStartupId(connection, uint32_t(target->winId()), id.toStdString(), &why))
+    if (!x11::passStartupId(connection, uint32_t(target->winId()), id.toStdString(), &why))
         qCWarning(lcInstance) << "the startup id" << id << "is not handed on:" << why.c_str();
 }
 
