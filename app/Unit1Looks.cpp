@@ -4,7 +4,8 @@
 // after the window's first frame, one page per idle turn, or earlier when one is shown first.
 // Built with the window, the four later pages' made the start 1.24 times the bare window's
 // instead of 1.16 (bench_window). Together in one turn they held a key or click that came just
-// after the first frame for about 3 ms; one page a turn, for under a millisecond.
+// after the first frame for about 3.4 ms; one page a turn, 0.5 to 0.7 ms, the settings page's
+// 1.5 ms.
 
 #include "Unit1.h"
 
