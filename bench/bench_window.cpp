@@ -144,19 +144,15 @@ void settleUntilIdle() {
     }
 }
 
-// A window may finish work of its own in the idle turns after its first frame; a user acts a
-// moment later.
-void settleAfterStart() {
-    QTest::qWait(20);
-    settle();
-}
-
 std::unique_ptr<QWidget> shownWindow() {
     auto form = buildWindow();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was not shown");
-    settleAfterStart();
+    // A window may finish work of its own in the idle turns after its first frame; a user acts
+    // a moment later.
+    settleUntilIdle();
+    settle();
     return form;
 }
 
@@ -274,7 +270,7 @@ void BM_FirstShowOfPage(benchmark::State& state) {
             settled.push_back(watch.seconds());
         }
         if (page != 1) {
-            settleAfterStart();
+            settle();
             Stopwatch watch;
             openPage(form.get(), page);
             seconds = watch.seconds();
