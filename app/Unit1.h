@@ -119,7 +119,8 @@ private:
     void startLooks();
     // A page's looks and fitted captions, once.
     void finishPage(QWidget* page);
-    void finishPages();
+    // The first unfinished page, then the next in a later idle turn.
+    void finishNextPage();
     void fitMakersPanel();
     void buildComponents();
     void wireFontPage();

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The window's looks: each control's font and colours, and its captions fitted to the face in
 // use. A page gets them before it is first shown: the first page with the window, the others
-// after the window's first frame, or earlier when one is shown first. Built with the window, the
-// four later pages' made the start 1.24 times the bare window's instead of 1.16 (bench_window).
+// after the window's first frame, one page per idle turn, or earlier when one is shown first.
+// Built with the window, the four later pages' made the start 1.24 times the bare window's
+// instead of 1.16 (bench_window). Together in one turn they held a key or click that came just
+// after the first frame for about 3.4 ms; one page a turn, 0.5 to 0.7 ms, the settings page's
+// 1.5 ms.
 
 #include "Unit1.h"
 
@@ -47,9 +50,12 @@ void TForm1::finishPage(QWidget* page) {
         fitMakersPanel();
 }
 
-void TForm1::finishPages() {
-    while (!unfinishedPages_.isEmpty())
+void TForm1::finishNextPage() {
+    if (!unfinishedPages_.isEmpty())
         finishPage(unfinishedPages_.first());
+    // What the user did meanwhile comes before the next one.
+    if (!unfinishedPages_.isEmpty())
+        QTimer::singleShot(0, this, &TForm1::finishNextPage);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -62,10 +68,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // The first frame is on its way to the screen: the other pages follow in the next idle turn.
+    // The first frame is on its way to the screen: the other pages follow in the next idle turns.
     if (!unfinishedPages_.isEmpty() && !pagesPending_) {
         pagesPending_ = true;
-        QTimer::singleShot(0, this, &TForm1::finishPages);
+        QTimer::singleShot(0, this, &TForm1::finishNextPage);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <tests/Fixtures.h>
 #include <tests/UserActions.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -133,14 +134,59 @@ std::unique_ptr<QWidget> buildWindow() {
     return std::make_unique<TForm1>();
 }
 
+// Until a turn of the event loop finds nothing to do (a hundred turns at most).
+void settleUntilIdle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (int turn = 0; turn < 100; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        if (!dispatcher->processEvents(QEventLoop::AllEvents))
+            break;
+    }
+}
+
 std::unique_ptr<QWidget> shownWindow() {
     auto form = buildWindow();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
         qFatal("the window was not shown");
+    // A window may finish work of its own in the idle turns after its first frame; a user acts
+    // a moment later.
+    settleUntilIdle();
     settle();
     return form;
 }
+
+// Watches a window for its first paint. The frame is on the screen once that paint's whole pass
+// (the window and its controls, then the flush) is done: a call queued at the paint's start runs
+// right after the pass, before anything the window itself queues while painting, and takes the
+// time there, since the same turn may go on with the window's own work.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(QWidget* window) : window_(window) {
+        window->installEventFilter(this);
+        clock_.start();
+    }
+    ~FirstFrame() override { window_->removeEventFilter(this); }
+    // Seconds from the start of the watch to the frame, or -1 before it.
+    double seconds() const { return seconds_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Paint && !queued_) {
+            queued_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { seconds_ = double(clock_.nsecsElapsed()) / 1e9; },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QElapsedTimer clock_;
+    bool queued_ = false;
+    double seconds_ = -1;
+};
 
 QWidget* pageOf(QWidget* form, int page) {
     const QByteArray name = "TabSheet" + QByteArray::number(page);
@@ -171,6 +217,12 @@ void openAndClose(QComboBox* box) {
     settle();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 class Stopwatch {
 public:
     Stopwatch() { timer_.start(); }
@@ -193,26 +245,42 @@ void BM_WindowBuilt(benchmark::State& state) {
     }
 }
 
-// The first page shows with the window; the others on a click on their tab.
+// The first page shows with the window, until its first frame is out: what the window does in
+// the idle turns after that frame comes after what the user sees, and is told apart as
+// settled_ms (from the show until the window is idle). The other pages on a click on their tab,
+// once the window has settled.
 void BM_FirstShowOfPage(benchmark::State& state) {
     const int page = int(state.range(0));
     restoreSettings();
+    std::vector<double> settled;
     for (auto _ : state) {
         auto form = buildWindow();
-        Stopwatch watch;
         const bool exposed = QTest::qWaitForWindowExposed(form.get());
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
-            state.SkipWithError("the window was not shown");
-        settle();
-        if (page != 1) {
-            watch = Stopwatch();
-            openPage(form.get(), page);
+        double seconds = 0;
+        {
+            Stopwatch watch;
+            FirstFrame frame(form.get());
+            form->show();
+            while (frame.seconds() < 0 && watch.seconds() < 5)
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+            seconds = frame.seconds();
+            if (seconds < 0)
+                state.SkipWithError("the window was not painted");
+            settleUntilIdle();
+            settled.push_back(watch.seconds());
         }
-        state.SetIterationTime(watch.seconds());
+        if (page != 1) {
+            settle();
+            Stopwatch watch;
+            openPage(form.get(), page);
+            seconds = watch.seconds();
+        }
+        state.SetIterationTime(seconds);
         if (exposed || !pageOf(form.get(), page)->isVisible())
             state.SkipWithError("the page was not shown on its first show");
     }
+    if (page == 1)
+        state.counters["settled_ms"] = median(settled) * 1e3;
 }
 
 const char* const comboNames[] = {"ComboBox1", "ComboBox3", "ComboBox2", "ComboBox4", "ComboBox5"};
@@ -424,12 +492,6 @@ xcb_connection_t* rootWatcher() {
         return connection;
     }();
     return c;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The program with the default settings file, from its start until its window is mapped, with

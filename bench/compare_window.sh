@@ -54,7 +54,7 @@ for which in ("old", "new"):
                 continue
             name = re.sub(r"/(iterations:\d+|manual_time)", "", run["run_name"])
             values = {"ms": run["real_time"]}
-            for counter in ("peak_MiB", "bare_ms", "ratio"):
+            for counter in ("peak_MiB", "bare_ms", "ratio", "settled_ms"):
                 if counter in run:
                     values[counter] = run[counter]
             for what, value in values.items():

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -46,6 +47,26 @@
 #include <optional>
 
 namespace {
+
+// Sees each event for target before target does.
+class EventWatch : public QObject {
+public:
+    using Watch = std::function<bool(QObject*, QEvent*)>;
+    EventWatch(QObject* target, Watch watch) : target_(target), watch_(std::move(watch)) {
+        target_->installEventFilter(this);
+    }
+    ~EventWatch() override {
+        if (target_)
+            target_->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return watch_(watched, event); }
+
+private:
+    QPointer<QObject> target_;
+    Watch watch_;
+};
 
 QStyleOptionGroupBox groupBoxOption(const QGroupBox* box) {
     QStyleOptionGroupBox option;
@@ -255,6 +276,7 @@ private slots:
     void windowTextsHaveAFont();
     void fonts();
     void pageShownFirstHasItsLooks();
+    void keyAfterFirstFrameWaitsForOnePageOnly();
     void closedHistoryListFinishesItsLayout();
     void lightColoursWhateverTheDesktop_data();
     void lightColoursWhateverTheDesktop();
@@ -691,14 +713,15 @@ void TestUnit1::fonts() {
     QVERIFY(form->CheckBox4->font().strikeOut());
     QVERIFY(form->Button3->font().bold());
     QCOMPARE(form->Edit1->palette().color(QPalette::Base), QColor(0, 255, 255));
-    // The other pages have theirs once the window's first frame is out, though none was opened.
+    // The other pages have theirs once the window's first frame is out, though none was opened:
+    // one page in each idle turn, the settings page last.
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QTRY_COMPARE(form->Button12->font().pixelSize(), 13);
     QVERIFY(!form->TabSheet4->isVisible());
     QCOMPARE(form->Edit12->palette().color(QPalette::Base), QColor(0, 255, 255));
     QCOMPARE(form->CheckBox5->palette().color(QPalette::WindowText), QColor(0, 0, 128));
-    QCOMPARE(form->Label9->font().pixelSize(), 15);
+    QTRY_COMPARE(form->Label9->font().pixelSize(), 15);
     QVERIFY(form->Label9->font().bold());
     QCOMPARE(form->Label7->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
@@ -720,6 +743,49 @@ void TestUnit1::pageShownFirstHasItsLooks() {
     QVERIFY(QTest::qWaitForWindowExposed(form));
     QVERIFY(user::openPage(form->PageControl1, form->TabSheet5));
     QCOMPARE(form->SpeedButton1->font(), shown);
+}
+
+// A key pressed as the first frame goes out is handled after one later page has its looks, not
+// after all four: the pages get theirs one per idle turn.
+void TestUnit1::keyAfterFirstFrameWaitsForOnePageOnly() {
+    struct Pages {
+        bool format, link, settings;
+    };
+    const auto finished = [this] {
+        return Pages{form->Edit7->autoFillBackground(), form->Edit5->autoFillBackground(),
+                     form->Label9->font().pixelSize() == 15};
+    };
+    std::optional<Pages> atKey;
+    // The key is posted at the window's first paint, before the window's own turn is queued:
+    // it is delivered after the first idle turn's page.
+    bool posted = false;
+    const auto onPaint = [&](QObject*, QEvent* event) {
+        if (event->type() == QEvent::Paint && !posted) {
+            posted = true;
+            QMetaObject::invokeMethod(
+                form,
+                [this] {
+                    QCoreApplication::postEvent(
+                        form->Edit1, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, {}, "a"));
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    };
+    const auto onKey = [&](QObject*, QEvent* event) {
+        if (event->type() == QEvent::KeyPress)
+            atKey = finished();
+        return false;
+    };
+    EventWatch paintWatch(form, onPaint);
+    EventWatch keyWatch(form->Edit1, onKey);
+    form->show();
+    QTRY_VERIFY(atKey.has_value());
+    QCOMPARE(form->Edit1->text(), QStringLiteral("a"));
+    QVERIFY(atKey->format);
+    QVERIFY(!atKey->link);
+    QVERIFY(!atKey->settings);
+    QTRY_VERIFY(finished().link && finished().settings);
 }
 
 // A long history list that was opened has all its rows in place a few idle turns after it
