@@ -33,21 +33,6 @@ qsizetype endingAt(const char* e, const char* end) {
     return *e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1;
 }
 
-// Calls f(line, size) for every line of a piece, without its line end.
-template <class F> bool eachLine(const Piece& piece, F&& f) {
-    if (piece.kind != Document::Kind::Other)
-        return f(piece.data, piece.size);
-    const char* p = piece.data;
-    const char* const end = p + piece.size;
-    while (p < end) {
-        const char* e = lineEnd(p, end);
-        if (!f(p, e - p))
-            return false;
-        p = e + endingAt(e, end);
-    }
-    return true;
-}
-
 class Writer {
 public:
     Writer(const Document& d, const Document::Sink& sink) : d_(d), sink_(sink) {}
@@ -206,28 +191,6 @@ bool Writer::putOtherLines(const Piece& piece) {
 
 bool Document::write(const Sink& sink) const {
     return Writer(*this, sink).run();
-}
-
-bool Document::fileFitsCodePage() const {
-    if (!utf8_)
-        return true;
-    if (fileFits_ < 0) {
-        QString text;
-        QString scratch;
-        QByteArray bytes;
-        fileFits_ = eachPiece([&](const Piece& piece) {
-            if (!piece.fromFile)
-                return true;
-            return eachLine(piece, [&](const char* p, qsizetype n) {
-                if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; }))
-                    return true;
-                settings::text::decodeInto(text, p, n, true);
-                bytes.resize(text.size() * 2);
-                return settings::text::encodeExact(text, bytes.data(), false, scratch) != nullptr;
-            });
-        });
-    }
-    return fileFits_ != 0;
 }
 
 } // namespace settings::ini
