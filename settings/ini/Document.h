@@ -70,7 +70,6 @@ public:
     // The lines, in the order they are written.
     using Lines::eachPiece;
     using Lines::fileFitsCodePage;
-    using Lines::fileUtf8;
     using Lines::Kind;
     using Lines::Piece;
 

@@ -33,18 +33,8 @@ int Index::lookUpSection(QStringView name) const {
     }
     if (!sectionsIndexed_)
         indexSections();
-    const qsizetype capacity = slots_.size();
-    const quint32 hash = hashOf(name, kSectionSeed);
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            return -1;
-        if (slot.hash == hash && (slot.value & kSectionBit)) {
-            const int s = int(slot.value & ~kSectionBit);
-            if (sameName(nameOf(sections_[s].header), name))
-                return s;
-        }
-    }
+    const Slot& slot = sectionSlot(hashOf(name, kSectionSeed), name);
+    return slot.value == kEmpty ? -1 : int(slot.value & ~kSectionBit);
 }
 
 qint64 Index::findKey(int section, QStringView name) const {
@@ -71,20 +61,13 @@ qint64 Index::findKey(int section, QStringView name) const {
         }
         indexKeys(section);
     }
-    const qsizetype capacity = slots_.size(); // as indexKeys() left it
-    if (capacity == 0)
+    if (slots_.empty()) // as indexKeys() left it
         return -1;
-    const quint32 hash = hashOf(name, seedOf(section));
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            return -1;
-        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
-            sameName(nameOf(lines_[slot.value]), name)) {
-            lastFound_ = slot.value;
-            return slot.value;
-        }
-    }
+    const Slot& slot = keySlot(section, hashOf(name, seedOf(section)), name);
+    if (slot.value == kEmpty)
+        return -1;
+    lastFound_ = slot.value;
+    return slot.value;
 }
 
 qint64 Index::searchThrough(int section, QStringView name) const {

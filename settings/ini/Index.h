@@ -100,7 +100,25 @@ private:
     void indexSections() const;
     void indexKey(int section, quint32 line, const Name& name, quint32 hash) const;
     void growIndex(qsizetype names) const;
-    void place(quint32 hash, quint32 value) const;
+    // The slot of hash that match(value) takes for the name's, or the free slot its probe ends at.
+    template <class Match> Slot& probe(quint32 hash, Match&& match) const {
+        const qsizetype capacity = slots_.size();
+        for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
+            Slot& slot = slots_[i];
+            if (slot.value == kEmpty || (slot.hash == hash && match(slot.value)))
+                return slot;
+        }
+    }
+    template <class N> Slot& sectionSlot(quint32 hash, const N& name) const {
+        return probe(hash, [&](quint32 v) {
+            return (v & kSectionBit) && sameName(nameOf(sections_[v & ~kSectionBit].header), name);
+        });
+    }
+    template <class N> Slot& keySlot(int section, quint32 hash, const N& name) const {
+        return probe(hash, [&](quint32 v) {
+            return !(v & kSectionBit) && inSection(v, section) && sameName(nameOf(lines_[v]), name);
+        });
+    }
     // A name on its way into the index.
     struct Pending {
         quint32 line;

@@ -95,14 +95,6 @@ bool Index::sameName(const Name& a, const Name& b) const {
     return sameName(a, QStringView(scratch2_));
 }
 
-void Index::place(quint32 hash, quint32 value) const {
-    const qsizetype capacity = slots_.size();
-    qsizetype i = home(hash, capacity);
-    while (slots_[i].value != kEmpty)
-        i = i + 1 == capacity ? 0 : i + 1;
-    slots_[i] = Slot{hash, value};
-}
-
 // Keeps the table at most seven eighths full. Grown for many names at once (a section's keys), it
 // is four fifths full; grown for one name more, half full.
 void Index::growIndex(qsizetype names) const {
@@ -115,7 +107,7 @@ void Index::growIndex(qsizetype names) const {
     std::fill(slots_.data(), slots_.data() + capacity, Slot{0, kEmpty});
     for (qsizetype i = 0; i < old.size(); ++i)
         if (old[i].value != kEmpty)
-            place(old[i].hash, old[i].value);
+            probe(old[i].hash, [](quint32) { return false; }) = old[i];
 }
 
 void Index::indexSection(int section) const {
@@ -125,18 +117,11 @@ void Index::indexSection(int section) const {
 
 void Index::indexSection(int section, const Name& name, quint32 hash) const {
     growIndex(names_ + 1);
-    const qsizetype capacity = slots_.size();
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        Slot& slot = slots_[i];
-        if (slot.value == kEmpty) {
-            slot = Slot{hash, quint32(section) | kSectionBit};
-            ++names_;
-            return;
-        }
-        if (slot.hash == hash && (slot.value & kSectionBit) &&
-            sameName(nameOf(sections_[slot.value & ~kSectionBit].header), name))
-            return; // the first one wins
-    }
+    Slot& slot = sectionSlot(hash, name);
+    if (slot.value != kEmpty)
+        return; // the first one wins
+    slot = Slot{hash, quint32(section) | kSectionBit};
+    ++names_;
 }
 
 void Index::indexKey(int section, quint32 line) const {
@@ -148,20 +133,13 @@ void Index::indexKey(int section, quint32 line) const {
 void Index::indexKey(int section, quint32 line, const Name& name, quint32 hash) const {
     if ((names_ + 1) * 8 > slots_.size() * 7)
         growIndex(names_ + 1);
-    const qsizetype capacity = slots_.size();
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        Slot& slot = slots_[i];
-        if (slot.value == kEmpty) {
-            slot = Slot{hash, line};
-            // The index is made from the lines: a flag of the line is part of it.
-            const_cast<Line&>(lines_[line]).first = 1;
-            ++names_;
-            return;
-        }
-        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
-            sameName(nameOf(lines_[slot.value]), name))
-            return; // the first one wins
-    }
+    Slot& slot = keySlot(section, hash, name);
+    if (slot.value != kEmpty)
+        return; // the first one wins
+    slot = Slot{hash, line};
+    // The index is made from the lines: a flag of the line is part of it.
+    const_cast<Line&>(lines_[line]).first = 1;
+    ++names_;
 }
 
 void Index::indexSections() const {
@@ -171,19 +149,20 @@ void Index::indexSections() const {
     // when they are filled.
     Pending pending[kAhead];
     int count = 0;
+    auto flush = [&] {
+        for (int k = 0; k < count; ++k)
+            indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
+        count = 0;
+    };
     for (int s = 1; s < int(sections_.size()); ++s) {
-        if (count == kAhead) {
-            for (const Pending& p : pending)
-                indexSection(int(p.line), p.name, p.hash);
-            count = 0;
-        }
+        if (count == kAhead)
+            flush();
         const Name name = nameOf(sections_[s].header);
         const quint32 hash = hashOf(name, kSectionSeed);
         __builtin_prefetch(&slots_[home(hash, slots_.size())]);
         pending[count++] = Pending{quint32(s), hash, name};
     }
-    for (int k = 0; k < count; ++k)
-        indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
+    flush();
 }
 
 void Index::indexKeys(int section) const {
@@ -199,23 +178,24 @@ void Index::indexKeys(int section) const {
     const quint32 seed = seedOf(section);
     Pending pending[kAhead];
     int count = 0;
+    auto flush = [&] {
+        for (int k = 0; k < count; ++k)
+            indexKey(section, pending[k].line, pending[k].name, pending[k].hash);
+        count = 0;
+    };
     for (quint32 i = begin; i < end; ++i) {
         if (lines_[i].kind != Kind::Entry)
             continue;
         const Name name = nameOf(lines_[i]);
         if (name.size == 0)
             continue;
-        if (count == kAhead) {
-            for (const Pending& p : pending)
-                indexKey(section, p.line, p.name, p.hash);
-            count = 0;
-        }
+        if (count == kAhead)
+            flush();
         const quint32 hash = hashOf(name, seed);
         __builtin_prefetch(&slots_[home(hash, slots_.size())]);
         pending[count++] = Pending{i, hash, name};
     }
-    for (int k = 0; k < count; ++k)
-        indexKey(section, pending[k].line, pending[k].name, pending[k].hash);
+    flush();
     if (extra)
         for (quint32 i : *extra)
             if (lines_[i].kind == Kind::Entry)

@@ -28,14 +28,11 @@ public:
         bool fromFile; // the bytes are the file's, followed there by what followed them
         // Other: one or more lines that are neither entries nor sections, each with its line end
         // (CR, LF or CRLF), except perhaps the file's last line.
-        int section; // its index: 0 for the lines before the first section
         // A header or entry of the file that CRLF follows there.
         bool crlfAfter;
     };
     // Calls f for every line, or run of other lines, in order; stops when f returns false.
     template <class F> bool eachPiece(F&& f) const;
-    // Whether the file read was UTF-8.
-    bool fileUtf8() const { return utf8_; }
     // Whether every line of the file reads back the same in code page 932.
     bool fileFitsCodePage() const;
 
@@ -163,6 +160,20 @@ private:
     mutable qint8 fileFits_ = -1; // fileFitsCodePage(), once known
 };
 
+// The end of the line that starts at p: the first CR or LF, or end.
+inline const char* lineEnd(const char* p, const char* end) {
+    while (p < end && *p != '\r' && *p != '\n')
+        ++p;
+    return p;
+}
+
+// The line end at e: CRLF, CR or LF, or none at the end.
+inline qsizetype endingAt(const char* e, const char* end) {
+    if (e == end)
+        return 0;
+    return *e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1;
+}
+
 // Calls f(line, size) for every line of a piece, without its line end.
 template <class F> bool eachLine(const Lines::Piece& piece, F&& f) {
     if (piece.kind != Lines::Kind::Other)
@@ -170,39 +181,39 @@ template <class F> bool eachLine(const Lines::Piece& piece, F&& f) {
     const char* p = piece.data;
     const char* const end = p + piece.size;
     while (p < end) {
-        const char* e = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        const char* e = lineEnd(p, end);
         if (!f(p, e - p))
             return false;
-        p = e == end ? e : e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
+        p = e + endingAt(e, end);
     }
     return true;
 }
 
 template <class F> bool Lines::eachPiece(F&& f) const {
-    auto put = [&](const Line& line, int s) {
+    auto put = [&](const Line& line) {
         const char* p = data(line);
         const qsizetype n = line.length;
         const bool crlf = !line.added && line.kind != Kind::Other &&
                           qsizetype(line.start) + n + 1 < bytes_.size() && p[n] == '\r' &&
                           p[n + 1] == '\n';
-        return f(Piece{p, n, line.kind, isUtf8(line), !line.added, s, crlf});
+        return f(Piece{p, n, line.kind, isUtf8(line), !line.added, crlf});
     };
     for (qint32 s = 0; s < qint32(sections_.size()); ++s) {
         const Section& sec = sections_[s];
-        if (s > 0 && !put(sec.header, s))
+        if (s > 0 && !put(sec.header))
             return false;
         const quint32 end = fileEnd(s);
         const std::vector<quint32>* extra = extrasOf(s);
         const quint32 at = extra ? insertionPoint(s) : end;
         for (quint32 i = sec.begin; i < at; ++i)
-            if (!put(lines_[i], s))
+            if (!put(lines_[i]))
                 return false;
         if (extra)
             for (quint32 i : *extra)
-                if (!put(lines_[i], s))
+                if (!put(lines_[i]))
                     return false;
         for (quint32 i = at; i < end; ++i)
-            if (!put(lines_[i], s))
+            if (!put(lines_[i]))
                 return false;
     }
     return true;

@@ -11,6 +11,10 @@
 
 namespace settings::ini {
 
+// What starts a UTF-8 file.
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+inline constexpr qsizetype kByteOrderMarkSize = 3;
+
 // Blanks are spaces and tabs.
 template <class Unit> bool isBlank(Unit c) {
     return c == Unit(u' ') || c == Unit(u'\t');

@@ -13,25 +13,9 @@ namespace settings::ini {
 
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr qsizetype kByteOrderMarkSize = 3;
 constexpr qsizetype kBufferSize = qsizetype(1) << 18;
 
 using Piece = Document::Piece;
-
-// The end of the line that starts at p: the first CR or LF, or end.
-const char* lineEnd(const char* p, const char* end) {
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
-// The line end at e: CRLF, CR or LF, or none at the end.
-qsizetype endingAt(const char* e, const char* end) {
-    if (e == end)
-        return 0;
-    return *e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1;
-}
 
 class Writer {
 public:
