@@ -6,7 +6,6 @@
 #include <settings/text/Text.h>
 
 #include <atomic>
-#include <climits>
 
 namespace settings::ini {
 
@@ -41,12 +40,11 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
     const int s = findSection(section);
     if (s < 0)
         return;
-    const ListKey list(listKey);
     int i = 0;
     bool ignored = true;
     bool& stored = asStored ? *asStored : ignored;
     if (!small(s) && !keysIndexed(s) && !extrasOf(s))
-        i = findInOrder(s, list, n, found, stored);
+        i = findInOrder(s, ListKey(listKey), n, found, stored);
     if (i == n)
         return;
     QString key = listKey.toString() + u'.';
@@ -56,17 +54,9 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
         char buffer[12];
         char* const end = buffer + sizeof buffer;
         const char* digits = digitsOf(i, end);
-        const quint32 next = lastFound_ + 1;
-        qint64 line;
-        if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
-            inSection(next, s) && isEntry(lines_[next], list, digits, end - digits)) {
-            line = next;
-            lastFound_ = next;
-        } else {
-            key.truncate(prefix);
-            key += QLatin1StringView(digits, end - digits);
-            line = findKey(s, key);
-        }
+        key.truncate(prefix);
+        key += QLatin1StringView(digits, end - digits);
+        const qint64 line = findKey(s, key);
         if (line < 0)
             continue;
         value = QString();
@@ -139,38 +129,14 @@ int Document::lastListIndex(QStringView section, QStringView listKey) const {
     if (s < 0)
         return -1;
     int last = -1;
-    const qsizetype prefix = listKey.size();
-    const ListKey list(listKey);
     auto consider = [&](const Line& line) {
-        if (line.kind != Kind::Entry || line.length <= quint32(prefix + 1))
+        if (line.kind != Kind::Entry || line.length <= quint32(listKey.size() + 1))
             return;
         const Name name = nameOf(line);
-        if (name.size <= prefix + 1)
-            return;
-        QStringView text;
-        if (name.ascii) {
-            // The digits and the dot are ASCII: a name of other bytes is never one of these.
-            const char* b = name.bytes;
-            if (b[prefix] != '.' || !startsWithKey(name, list))
-                return;
-            const qsizetype digits = name.size - prefix - 1;
-            if (digits > 10 || (digits > 1 && b[prefix + 1] == '0'))
-                return;
-            qint64 value = 0;
-            for (qsizetype i = prefix + 1; i < name.size; ++i) {
-                if (b[i] < '0' || b[i] > '9')
-                    return;
-                value = value * 10 + (b[i] - '0');
-            }
-            if (value <= INT_MAX && value > last)
-                last = int(value);
-            return;
-        }
         settings::text::decodeInto(scratch2_, name.bytes, name.size, name.utf8);
-        text = scratch2_;
         QStringView head;
-        const qsizetype i = listIndexOf(text, &head);
-        if (i >= 0 && sameFolded(head, listKey) && i > last)
+        const qsizetype i = listIndexOf(scratch2_, &head);
+        if (i > last && sameFolded(head, listKey))
             last = int(i);
     };
     const Section& sec = sections_[s];

@@ -23,10 +23,6 @@ namespace settings::ini {
 // as its unit's three bytes otherwise; a file that code page 932 cannot hold so is UTF-8.
 class Document : private Index {
 public:
-    Document() = default;
-    Document(Document&&) noexcept = default;
-    Document& operator=(Document&&) noexcept = default;
-
     // Fills into with at most room bytes of the file; returns how many, 0 at its end, -1 on an
     // error.
     using Source = std::function<qsizetype(char* into, qsizetype room)>;

@@ -109,8 +109,10 @@ void Index::rebuildIndex() {
 }
 
 void Index::sectionAdded(int section) {
-    if (sectionsIndexed_)
-        indexSection(section);
+    if (sectionsIndexed_) {
+        const Name name = nameOf(sections_[section].header);
+        indexSection(section, name, hashOf(name, kSectionSeed));
+    }
     // A section asked for and not found may be this one now.
     for (Recent& recent : recent_)
         recent = Recent{};

@@ -90,7 +90,6 @@ private:
     // Whether a line of the section's file lines before line has the same key.
     bool keyBefore(int section, quint32 line) const;
     // Adds the name unless the index holds it already: the first one wins.
-    void indexSection(int section) const;
     void indexSection(int section, const Name& name, quint32 hash) const;
     // Sections are searched through by name until that has cost as much as this many searches
     // of them all: a program reads a few sections, and a file of a million of them then needs no

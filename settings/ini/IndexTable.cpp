@@ -110,11 +110,6 @@ void Index::growIndex(qsizetype names) const {
             probe(old[i].hash, [](quint32) { return false; }) = old[i];
 }
 
-void Index::indexSection(int section) const {
-    const Name name = nameOf(sections_[section].header);
-    indexSection(section, name, hashOf(name, kSectionSeed));
-}
-
 void Index::indexSection(int section, const Name& name, quint32 hash) const {
     growIndex(names_ + 1);
     Slot& slot = sectionSlot(hash, name);

@@ -56,11 +56,6 @@ public:
             reserve(capacity_ + capacity_ / 2 + 16);
         p_[size_++] = value;
     }
-    void append(const T* values, qsizetype n) {
-        const qsizetype at = size_;
-        resize(size_ + n);
-        std::memcpy(static_cast<void*>(p_ + at), values, size_t(n) * sizeof(T));
-    }
     // Gives back room not used.
     void squeeze() {
         if (capacity_ > size_ && size_ > 0) {

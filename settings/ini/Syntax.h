@@ -27,7 +27,6 @@ inline char16_t unit(char c) {
     return char16_t(static_cast<unsigned char>(c));
 }
 
-QStringView trimBlanks(QStringView s);
 // What a read gives for the text after "=": blanks trimmed, then one pair of matching outer
 // quotes removed.
 QStringView valueOf(QStringView stored);

@@ -146,28 +146,14 @@ bool Writer::putPiece(const Piece& piece) {
 
 // Lines of the file that end in CRLF go out as they are; any other line end becomes CRLF.
 bool Writer::putOtherLines(const Piece& piece) {
-    const char* p = piece.data;
-    const char* const end = p + piece.size;
-    while (p < end) {
-        const char* e = p;
-        // As far as the lines end in CRLF.
-        for (;;) {
-            e = lineEnd(e, end);
-            if (endingAt(e, end) != 2)
-                break;
-            e += 2;
-        }
-        if (e > p && !putKept(p, e - p))
+    const char* const end = piece.data + piece.size;
+    for (const char* p = piece.data; p < end;) {
+        const char* e = lineEnd(p, end);
+        const qsizetype ending = endingAt(e, end);
+        if (ending == 2 ? !putKept(p, e + 2 - p) : !putKept(p, e - p) || !put("\r\n", 2))
             return false;
-        if (e == end)
-            break;
-        if (!put("\r\n", 2))
-            return false;
-        p = e + 1; // a lone CR or LF
+        p = e + ending;
     }
-    // The file's last line, with no line end.
-    if (piece.size > 0 && end[-1] != '\r' && end[-1] != '\n')
-        return put("\r\n", 2);
     return true;
 }
 
