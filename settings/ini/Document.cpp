@@ -92,34 +92,28 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
     if (s < 0) {
         s = appendSection(section);
         sectionAdded(s);
-        addLineTo(s, addText({key, u"=", stored}));
-        changed_ = true;
         generation_ = nextGeneration();
-        touch(s);
-        return;
     }
     const qint64 index = findKey(s, key);
     if (index < 0) {
         // Added lines go one after another after the section's last key.
         addLineTo(s, addText({key, u"=", stored}));
-        changed_ = true;
-        touch(s);
-        return;
+    } else {
+        const Line& line = lines_[index];
+        // Stored text never has outer blanks (they would be quoted), so this is an exact test.
+        const char* v = valueStart(line);
+        qsizetype n = data(line) + line.length - v;
+        trimAndUnquote(v, n, false);
+        if (settings::text::readsAs(v, n, isUtf8(line), stored, scratch_))
+            return;
+        // The key keeps its spelling in the file.
+        const Name name = nameOf(line);
+        QString spelling;
+        settings::text::decodeInto(spelling, name.bytes, name.size, name.utf8);
+        Line changed = addText({spelling, u"=", stored});
+        changed.first = 1;
+        replaceLine(quint32(index), changed);
     }
-    const Line& line = lines_[index];
-    // Stored text never has outer blanks (they would be quoted), so this is an exact test.
-    const char* v = valueStart(line);
-    qsizetype n = data(line) + line.length - v;
-    trimAndUnquote(v, n, false);
-    if (settings::text::readsAs(v, n, isUtf8(line), stored, scratch_))
-        return;
-    // The key keeps its spelling in the file.
-    const Name name = nameOf(line);
-    QString spelling;
-    settings::text::decodeInto(spelling, name.bytes, name.size, name.utf8);
-    Line changed = addText({spelling, u"=", stored});
-    changed.first = 1;
-    replaceLine(quint32(index), changed);
     changed_ = true;
     touch(s);
 }

@@ -54,29 +54,6 @@ Lines::Line Lines::addText(std::initializer_list<QStringView> parts) {
     return line;
 }
 
-// The first "=" follows the key and the blanks after it.
-const char* Lines::valueStart(const Line& line) const {
-    const Name name = nameOf(line);
-    const char* p = name.bytes + name.size;
-    if (name.size == 0 || *p != '=')
-        p = static_cast<const char*>(std::memchr(data(line), '=', line.length));
-    return p + 1;
-}
-
-bool Lines::valueAt(const Line& line, QString* value) const {
-    const char* p = valueStart(line);
-    qsizetype n = data(line) + line.length - p;
-    trimAndUnquote(p, n, false);
-    const qsizetype trimmed = n;
-    trimAndUnquote(p, n, true);
-    // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
-    if (isUtf8(line) && isAscii(p, n))
-        *value = QString::fromLatin1(p, n);
-    else
-        settings::text::decodeInto(*value, p, n, isUtf8(line));
-    return n == trimmed;
-}
-
 quint32 Lines::fileEnd(int section) const {
     if (section >= fileSections_)
         return 0;
@@ -89,12 +66,6 @@ quint32 Lines::insertionPoint(int section) const {
     while (at > begin && lines_[at - 1].kind != Kind::Entry)
         --at;
     return at;
-}
-
-bool Lines::inSection(quint32 line, int section) const {
-    if (line < fileLines_)
-        return line >= sections_[section].begin && line < fileEnd(section);
-    return addedOwner_[line - fileLines_] == section;
 }
 
 quint32 Lines::appendLine(int section, const Line& line) {

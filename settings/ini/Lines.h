@@ -7,10 +7,13 @@
 #include "PodArray.h"
 #include "Syntax.h"
 
+#include <settings/text/Text.h>
+
 #include <QHash>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -187,6 +190,36 @@ template <class F> bool eachLine(const Lines::Piece& piece, F&& f) {
         p = e + endingAt(e, end);
     }
     return true;
+}
+
+// Inline: a list's read and write ask for them at every entry.
+// The first "=" follows the key and the blanks after it.
+inline const char* Lines::valueStart(const Line& line) const {
+    const Name name = nameOf(line);
+    const char* p = name.bytes + name.size;
+    if (name.size == 0 || *p != '=')
+        p = static_cast<const char*>(std::memchr(data(line), '=', line.length));
+    return p + 1;
+}
+
+inline bool Lines::valueAt(const Line& line, QString* value) const {
+    const char* p = valueStart(line);
+    qsizetype n = data(line) + line.length - p;
+    trimAndUnquote(p, n, false);
+    const qsizetype trimmed = n;
+    trimAndUnquote(p, n, true);
+    // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
+    if (isUtf8(line) && isAscii(p, n))
+        *value = QString::fromLatin1(p, n);
+    else
+        settings::text::decodeInto(*value, p, n, isUtf8(line));
+    return n == trimmed;
+}
+
+inline bool Lines::inSection(quint32 line, int section) const {
+    if (line < fileLines_)
+        return line >= sections_[section].begin && line < fileEnd(section);
+    return addedOwner_[line - fileLines_] == section;
 }
 
 template <class F> bool Lines::eachPiece(F&& f) const {
