@@ -26,13 +26,12 @@ public:
     struct Piece {
         const char* data;
         qsizetype size;
-        Kind kind;
-        bool utf8;     // the bytes' encoding
-        bool fromFile; // the bytes are the file's, followed there by what followed them
         // Other: one or more lines that are neither entries nor sections, each with its line end
         // (CR, LF or CRLF), except perhaps the file's last line.
-        // A header or entry of the file that CRLF follows there.
-        bool crlfAfter;
+        Kind kind;
+        bool utf8;      // the bytes' encoding
+        bool fromFile;  // the bytes are the file's, followed there by what followed them
+        bool crlfAfter; // a header or entry of the file that CRLF follows there
     };
     // Calls f for every line, or run of other lines, in order; stops when f returns false.
     template <class F> bool eachPiece(F&& f) const;
