@@ -147,20 +147,11 @@ quint64 Document::nextGeneration() {
     return ++last;
 }
 
-void Document::touch(int section) {
-    if (section != lastChanged_) {
-        if (lastChanged_ >= 0)
-            changedSections_.insert(lastChanged_, lastGeneration_);
-        lastChanged_ = section;
-    }
-    lastGeneration_ = nextGeneration();
-}
-
 quint64 Document::generation(QStringView section) const {
     const int s = findSection(section);
     if (s < 0)
         return generation_;
-    return s == lastChanged_ ? lastGeneration_ : changedSections_.value(s, generation_);
+    return changedSections_.value(s, generation_);
 }
 
 } // namespace settings::ini

@@ -81,15 +81,12 @@ public:
 private:
     void addLineTo(int section, const Line& line);
     static quint64 nextGeneration();
-    void touch(int section);
+    void touch(int section) { changedSections_.insert(section, nextGeneration()); }
 
     bool changed_ = false;
     quint64 generation_ = nextGeneration();
-    // The sections changed since the read, with their generation; the one changed last is held
-    // apart, as a list's write changes one section entry by entry.
+    // The sections changed since the read, with their generation.
     QHash<qint32, quint64> changedSections_;
-    qint32 lastChanged_ = -1;
-    quint64 lastGeneration_ = 0;
 };
 
 } // namespace settings::ini
