@@ -115,7 +115,7 @@ mode_t modeOf(const QString& path) {
 }
 
 // What comes between a list's read and its write again.
-enum class Between { Nothing, Fence, WriteInSection, OtherProgram };
+enum class Between { Nothing, Fence, WriteInSection, WriteInSectionThenOther, OtherProgram };
 
 ino_t inodeOf(const QString& path) {
     struct stat st;
@@ -992,8 +992,9 @@ private slots:
 
     // A list read, then written again: a write of the entries read leaves the lines alone only
     // when they hold what it would store, and nothing changed them since. Whatever came between
-    // (a hand-edited line, a missing entry, another fence, a write in the section, another
-    // program's edit that the save makes the write again over), the written lines are the list's.
+    // (a hand-edited line, a missing entry, another fence, a write in the section, alone or with a
+    // write in another after it, another program's edit that the save makes the write again
+    // over), the written lines are the list's.
     void listWrittenAsRead_data() {
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<int>("fence");         // as the list is read
@@ -1025,6 +1026,8 @@ private slots:
         row("another fence", exact, Between::Fence, {},
             {"[S]", "L.Count=3", "L.0=｢a｣", "L.1=｢b｣", "L.2=｢c｣", "[T]", "X=1"});
         row("a write in the section", exact, Between::WriteInSection, {}, exact);
+        row("a write in the section, then in another", exact, Between::WriteInSectionThenOther, {},
+            afterUpdate);
         row("another program's edit", {"[S]", "L.Count=3", "L.0=a", "L.1=b", "L.2=c", "[T]", "X=1"},
             Between::OtherProgram, {}, afterUpdate);
         // The given item stands for the entry missing at the end.
@@ -1059,6 +1062,10 @@ private slots:
             break;
         case Between::WriteInSection:
             store.WriteString("S", "L.1", "x");
+            break;
+        case Between::WriteInSectionThenOther:
+            store.WriteString("S", "L.1", "x");
+            store.WriteInteger("T", "X", 2);
             break;
         case Between::OtherProgram:
             put(crlf({"[S]", "L.Count=3", "L.0=a", "L.1=z", "L.2=c", "[T]", "X=1"}));

@@ -1,120 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The one index of sections and keys: an open-addressing table of each name's hash (A to Z
-// lowered, in UTF-16 units) and its line or section. Names are compared where the lines hold
-// them, so a name costs one slot of eight bytes and no string of its own.
-#include "Document.h"
+// Finding sections and keys by name: through the index, or by looking through a few lines.
+#include "Index.h"
 
 #include "Syntax.h"
 
 #include <settings/text/Text.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace settings::ini {
 
-namespace {
-
-constexpr quint32 kSectionSeed = 0x2545F491u;
-
-quint32 seedOf(int section) {
-    return quint32(section + 1) * 0x9E3779B1u;
-}
-
-// Four units at a time go into one multiply.
-struct Hasher {
-    quint64 h;
-    quint64 pending = 0;
-    int count = 0;
-    explicit Hasher(quint32 seed) : h(quint64(seed) * 0xFF51AFD7ED558CCDull + 1) {}
-    void add(char16_t u) {
-        pending |= quint64(folded(u)) << (16 * count);
-        if (++count == 4)
-            mix();
-    }
-    void mix() {
-        h = (h ^ pending) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 32;
-        pending = 0;
-        count = 0;
-    }
-    quint32 value() {
-        if (count > 0)
-            mix();
-        const quint64 x = h * 0xC2B2AE3D27D4EB4Full;
-        return quint32(x >> 32) ^ quint32(x);
-    }
-};
-
-// The slot where a hash starts its probe: the table's size need not be a power of two.
-qsizetype home(quint32 hash, qsizetype capacity) {
-    return qsizetype((quint64(hash) * quint64(capacity)) >> 32);
-}
-
-constexpr int kAhead = 8;
-
-} // namespace
-
-quint32 Document::hashOf(QStringView name, quint32 seed) {
-    Hasher hasher(seed);
-    for (QChar c : name)
-        hasher.add(c.unicode());
-    return hasher.value();
-}
-
-quint32 Document::hashOf(const Name& name, quint32 seed) const {
-    if (name.ascii) {
-        // Four bytes at a time, spread to four units and A to Z lowered together: the same
-        // hash as the units one by one.
-        Hasher hasher(seed);
-        qsizetype i = 0;
-        for (; i + 4 <= name.size; i += 4) {
-            quint32 x;
-            std::memcpy(&x, name.bytes + i, 4);
-            quint64 w = (x & 0xFFu) | (quint64(x & 0xFF00u) << 8) | (quint64(x & 0xFF0000u) << 16) |
-                        (quint64(x & 0xFF000000u) << 24);
-            const quint64 fromA = w + 0x003F003F003F003Full; // a unit >= 'A' reaches 0x80
-            const quint64 pastZ = w + 0x0025002500250025ull; // a unit > 'Z' reaches 0x80
-            w |= ((fromA & ~pastZ) & 0x0080008000800080ull) >> 2;
-            hasher.pending = w;
-            hasher.mix();
-        }
-        for (; i < name.size; ++i)
-            hasher.add(unit(name.bytes[i]));
-        return hasher.value();
-    }
-    settings::text::decodeInto(scratch_, name.bytes, name.size, name.utf8);
-    return hashOf(QStringView(scratch_), seed);
-}
-
-bool Document::sameName(const Name& name, QStringView text) const {
-    if (name.ascii) {
-        if (name.size != text.size())
-            return false;
-        const char16_t* t = text.utf16();
-        for (qsizetype i = 0; i < name.size; ++i) {
-            const char16_t a = unit(name.bytes[i]);
-            if (a != t[i] && folded(a) != folded(t[i]))
-                return false;
-        }
-        return true;
-    }
-    settings::text::decodeInto(scratch_, name.bytes, name.size, name.utf8);
-    return sameFolded(scratch_, text);
-}
-
-bool Document::sameName(const Name& a, const Name& b) const {
-    settings::text::decodeInto(scratch2_, b.bytes, b.size, b.utf8);
-    return sameName(a, QStringView(scratch2_));
-}
-
-bool Document::inSection(quint32 line, int section) const {
-    if (line < fileLines_)
-        return line >= sections_[section].begin && line < fileEnd(section);
-    return addedOwner_[line - fileLines_] == section;
-}
-
-int Document::findSection(QStringView name) const {
+int Index::findSection(QStringView name) const {
     // Most reads and writes ask for one of a few sections, found or not, asked for lately.
     for (const Recent& recent : recent_)
         if (!recent.name.isNull() && QStringView(recent.name) == name)
@@ -125,7 +19,7 @@ int Document::findSection(QStringView name) const {
     return s;
 }
 
-int Document::lookUpSection(QStringView name) const {
+int Index::lookUpSection(QStringView name) const {
     const qsizetype count = qsizetype(sections_.size());
     if (!sectionsIndexed_ && count - 1 <= sectionBudget_) {
         sectionBudget_ -= count - 1;
@@ -139,21 +33,11 @@ int Document::lookUpSection(QStringView name) const {
     }
     if (!sectionsIndexed_)
         indexSections();
-    const qsizetype capacity = slots_.size();
-    const quint32 hash = hashOf(name, kSectionSeed);
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            return -1;
-        if (slot.hash == hash && (slot.value & kSectionBit)) {
-            const int s = int(slot.value & ~kSectionBit);
-            if (sameName(nameOf(sections_[s].header), name))
-                return s;
-        }
-    }
+    const Slot& slot = sectionSlot(hashOf(name, kSectionSeed), name);
+    return slot.value == kEmpty ? -1 : int(slot.value & ~kSectionBit);
 }
 
-qint64 Document::findKey(int section, QStringView name) const {
+qint64 Index::findKey(int section, QStringView name) const {
     const quint32 next = lastFound_ + 1;
     if (next != 0 && next < quint32(lines_.size()) && lines_[next].first &&
         inSection(next, section) && sameName(nameOf(lines_[next]), name)) {
@@ -177,61 +61,16 @@ qint64 Document::findKey(int section, QStringView name) const {
         }
         indexKeys(section);
     }
-    const qsizetype capacity = slots_.size(); // as indexKeys() left it
-    if (capacity == 0)
+    if (slots_.empty()) // as indexKeys() left it
         return -1;
-    const quint32 hash = hashOf(name, seedOf(section));
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        const Slot& slot = slots_[i];
-        if (slot.value == kEmpty)
-            return -1;
-        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
-            sameName(nameOf(lines_[slot.value]), name)) {
-            lastFound_ = slot.value;
-            return slot.value;
-        }
-    }
+    const Slot& slot = keySlot(section, hashOf(name, seedOf(section)), name);
+    if (slot.value == kEmpty)
+        return -1;
+    lastFound_ = slot.value;
+    return slot.value;
 }
 
-qint64 Document::findInChain(int section, QStringView name) const {
-    Chain& chain = chain_;
-    if (chain.section != section || QStringView(chain.next) != name) {
-        QStringView head;
-        if (listIndexOf(name, &head) != 0 || extrasOf(section))
-            return -1;
-        const ListKey key(head);
-        chain = Chain{section, head.toString(), key.own, name.toString(), sections_[section].begin};
-    }
-    const ListKey key(chain.key, chain.bytes);
-    const qsizetype prefix = chain.key.size() + 1;
-    const qsizetype digits = chain.next.size() - prefix;
-    char buffer[12];
-    for (qsizetype k = 0; k < digits; ++k)
-        buffer[k] = char(chain.next[prefix + k].unicode());
-    for (const quint32 end = fileEnd(section); chain.at < end; ++chain.at) {
-        const Line& line = lines_[chain.at];
-        if (line.kind != Kind::Entry || line.nameLength == 0)
-            continue;
-        if (isEntry(line, key, buffer, digits)) {
-            // The next key: its digits counted up in place.
-            qsizetype d = chain.next.size() - 1;
-            while (d >= prefix && chain.next[d] == u'9')
-                chain.next[d--] = u'0';
-            if (d < prefix)
-                chain.next.insert(prefix, u'1');
-            else
-                chain.next[d] = QChar(chain.next[d].unicode() + 1);
-            lastFound_ = chain.at;
-            return chain.at++;
-        }
-        if (mayBeListEntry(line, key))
-            break;
-    }
-    chain.section = -1;
-    return -1;
-}
-
-qint64 Document::searchThrough(int section, QStringView name) const {
+qint64 Index::searchThrough(int section, QStringView name) const {
     for (quint32 i = sections_[section].begin, end = fileEnd(section); i < end; ++i) {
         const Line& line = lines_[i];
         if (line.kind == Kind::Entry && line.nameLength > 0 &&
@@ -244,76 +83,7 @@ qint64 Document::searchThrough(int section, QStringView name) const {
     return -1;
 }
 
-void Document::place(quint32 hash, quint32 value) const {
-    const qsizetype capacity = slots_.size();
-    qsizetype i = home(hash, capacity);
-    while (slots_[i].value != kEmpty)
-        i = i + 1 == capacity ? 0 : i + 1;
-    slots_[i] = Slot{hash, value};
-}
-
-// Keeps the table at most seven eighths full. Grown for many names at once (a section's keys), it
-// is four fifths full; grown for one name more, half full.
-void Document::growIndex(qsizetype names) const {
-    if (names * 8 <= slots_.size() * 7)
-        return;
-    PodArray<Slot> old = std::move(slots_);
-    const qsizetype capacity =
-        std::max<qsizetype>(16, names > old.size() ? names * 5 / 4 + 16 : names * 2);
-    slots_.resize(capacity);
-    std::fill(slots_.data(), slots_.data() + capacity, Slot{0, kEmpty});
-    for (qsizetype i = 0; i < old.size(); ++i)
-        if (old[i].value != kEmpty)
-            place(old[i].hash, old[i].value);
-}
-
-void Document::indexSection(int section) const {
-    const Name name = nameOf(sections_[section].header);
-    indexSection(section, name, hashOf(name, kSectionSeed));
-}
-
-void Document::indexSection(int section, const Name& name, quint32 hash) const {
-    growIndex(names_ + 1);
-    const qsizetype capacity = slots_.size();
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        Slot& slot = slots_[i];
-        if (slot.value == kEmpty) {
-            slot = Slot{hash, quint32(section) | kSectionBit};
-            ++names_;
-            return;
-        }
-        if (slot.hash == hash && (slot.value & kSectionBit) &&
-            sameName(nameOf(sections_[slot.value & ~kSectionBit].header), name))
-            return; // the first one wins
-    }
-}
-
-void Document::indexKey(int section, quint32 line) const {
-    const Name name = nameOf(lines_[line]);
-    if (name.size > 0)
-        indexKey(section, line, name, hashOf(name, seedOf(section)));
-}
-
-void Document::indexKey(int section, quint32 line, const Name& name, quint32 hash) const {
-    if ((names_ + 1) * 8 > slots_.size() * 7)
-        growIndex(names_ + 1);
-    const qsizetype capacity = slots_.size();
-    for (qsizetype i = home(hash, capacity);; i = i + 1 == capacity ? 0 : i + 1) {
-        Slot& slot = slots_[i];
-        if (slot.value == kEmpty) {
-            slot = Slot{hash, line};
-            // The index is made from the lines: a flag of the line is part of it.
-            const_cast<Line&>(lines_[line]).first = 1;
-            ++names_;
-            return;
-        }
-        if (slot.hash == hash && !(slot.value & kSectionBit) && inSection(slot.value, section) &&
-            sameName(nameOf(lines_[slot.value]), name))
-            return; // the first one wins
-    }
-}
-
-bool Document::keyBefore(int section, quint32 line) const {
+bool Index::keyBefore(int section, quint32 line) const {
     const Name name = nameOf(lines_[line]);
     for (quint32 i = sections_[section].begin; i < line; ++i)
         if (lines_[i].kind == Kind::Entry &&
@@ -323,7 +93,7 @@ bool Document::keyBefore(int section, quint32 line) const {
     return false;
 }
 
-void Document::rebuildIndex() {
+void Index::rebuildIndex() {
     for (int s = 0; s < fileSections_; ++s) {
         if (!small(s))
             continue;
@@ -338,71 +108,14 @@ void Document::rebuildIndex() {
     sectionBudget_ = kSectionSearches * qint64(fileSections_);
 }
 
-void Document::indexSections() const {
-    sectionsIndexed_ = true;
-    growIndex(names_ + qsizetype(sections_.size()));
-    // The slots are asked for a few names ahead of their use, so that their memory is on its way
-    // when they are filled.
-    Pending pending[kAhead];
-    int count = 0;
-    for (int s = 1; s < int(sections_.size()); ++s) {
-        if (count == kAhead) {
-            for (const Pending& p : pending)
-                indexSection(int(p.line), p.name, p.hash);
-            count = 0;
-        }
-        const Name name = nameOf(sections_[s].header);
-        const quint32 hash = hashOf(name, kSectionSeed);
-        __builtin_prefetch(&slots_[home(hash, slots_.size())]);
-        pending[count++] = Pending{quint32(s), hash, name};
+void Index::sectionAdded(int section) {
+    if (sectionsIndexed_) {
+        const Name name = nameOf(sections_[section].header);
+        indexSection(section, name, hashOf(name, kSectionSeed));
     }
-    for (int k = 0; k < count; ++k)
-        indexSection(int(pending[k].line), pending[k].name, pending[k].hash);
-}
-
-void Document::indexKeys(int section) const {
-    // A flag of the section's header, like the lines' own flags, is part of the index.
-    const_cast<Line&>(sections_[section].header).indexed = 1;
-    const quint32 begin = sections_[section].begin;
-    const quint32 end = fileEnd(section);
-    const std::vector<quint32>* extra = extrasOf(section);
-    qsizetype names = names_ + (extra ? qsizetype(extra->size()) : 0);
-    for (quint32 i = begin; i < end; ++i)
-        names += lines_[i].kind == Kind::Entry;
-    growIndex(names);
-    const quint32 seed = seedOf(section);
-    Pending pending[kAhead];
-    int count = 0;
-    for (quint32 i = begin; i < end; ++i) {
-        if (lines_[i].kind != Kind::Entry)
-            continue;
-        const Name name = nameOf(lines_[i]);
-        if (name.size == 0)
-            continue;
-        if (count == kAhead) {
-            for (const Pending& p : pending)
-                indexKey(section, p.line, p.name, p.hash);
-            count = 0;
-        }
-        const quint32 hash = hashOf(name, seed);
-        __builtin_prefetch(&slots_[home(hash, slots_.size())]);
-        pending[count++] = Pending{i, hash, name};
-    }
-    for (int k = 0; k < count; ++k)
-        indexKey(section, pending[k].line, pending[k].name, pending[k].hash);
-    if (extra)
-        for (quint32 i : *extra)
-            if (lines_[i].kind == Kind::Entry)
-                indexKey(section, i);
-}
-
-bool Document::reachable(int section) const {
-    return section > 0 && findSection([&] {
-                              const Name name = nameOf(sections_[section].header);
-                              QString text;
-                              settings::text::decodeInto(text, name.bytes, name.size, name.utf8);
-                              return text;
-                          }()) == section;
+    // A section asked for and not found may be this one now.
+    for (Recent& recent : recent_)
+        recent = Recent{};
 }
 
 } // namespace settings::ini

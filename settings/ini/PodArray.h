@@ -4,9 +4,9 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace settings::ini {
 
@@ -19,19 +19,14 @@ public:
     PodArray() = default;
     PodArray(const PodArray&) = delete;
     PodArray& operator=(const PodArray&) = delete;
-    PodArray(PodArray&& o) noexcept : p_(o.p_), size_(o.size_), capacity_(o.capacity_) {
-        o.p_ = nullptr;
-        o.size_ = o.capacity_ = 0;
-    }
+    PodArray(PodArray&& o) noexcept
+        : p_(std::exchange(o.p_, nullptr)), size_(std::exchange(o.size_, 0)),
+          capacity_(std::exchange(o.capacity_, 0)) {}
+    // What this held goes with o.
     PodArray& operator=(PodArray&& o) noexcept {
-        if (this != &o) {
-            std::free(p_);
-            p_ = o.p_;
-            size_ = o.size_;
-            capacity_ = o.capacity_;
-            o.p_ = nullptr;
-            o.size_ = o.capacity_ = 0;
-        }
+        std::swap(p_, o.p_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
         return *this;
     }
     ~PodArray() { std::free(p_); }
@@ -55,11 +50,6 @@ public:
         if (size_ == capacity_)
             reserve(capacity_ + capacity_ / 2 + 16);
         p_[size_++] = value;
-    }
-    void append(const T* values, qsizetype n) {
-        const qsizetype at = size_;
-        resize(size_ + n);
-        std::memcpy(static_cast<void*>(p_ + at), values, size_t(n) * sizeof(T));
     }
     // Gives back room not used.
     void squeeze() {

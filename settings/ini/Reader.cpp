@@ -12,9 +12,6 @@ namespace settings::ini {
 
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr qsizetype kByteOrderMarkSize = 3;
-
 bool readAll(const Document::Source& source, qint64 sizeHint, PodArray<char>& bytes) {
     // One byte more than the size, so that the end is seen without growing the room.
     bytes.reserve(qsizetype(std::max<qint64>(sizeHint, 0)) + 1);

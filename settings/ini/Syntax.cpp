@@ -8,18 +8,14 @@
 
 namespace settings::ini {
 
-QStringView trimBlanks(QStringView s) {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && isBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
-
 QStringView valueOf(QStringView stored) {
-    QStringView v = trimBlanks(stored);
+    qsizetype b = 0;
+    qsizetype e = stored.size();
+    while (b < e && isBlank(stored[b]))
+        ++b;
+    while (e > b && isBlank(stored[e - 1]))
+        --e;
+    QStringView v = stored.mid(b, e - b);
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
         v = v.mid(1, v.size() - 2);
     return v;

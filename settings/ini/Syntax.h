@@ -11,6 +11,10 @@
 
 namespace settings::ini {
 
+// What starts a UTF-8 file.
+inline constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+inline constexpr qsizetype kByteOrderMarkSize = 3;
+
 // Blanks are spaces and tabs.
 template <class Unit> bool isBlank(Unit c) {
     return c == Unit(u' ') || c == Unit(u'\t');
@@ -23,7 +27,6 @@ inline char16_t unit(char c) {
     return char16_t(static_cast<unsigned char>(c));
 }
 
-QStringView trimBlanks(QStringView s);
 // What a read gives for the text after "=": blanks trimmed, then one pair of matching outer
 // quotes removed.
 QStringView valueOf(QStringView stored);

@@ -13,40 +13,9 @@ namespace settings::ini {
 
 namespace {
 
-const char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr qsizetype kByteOrderMarkSize = 3;
 constexpr qsizetype kBufferSize = qsizetype(1) << 18;
 
 using Piece = Document::Piece;
-
-// The end of the line that starts at p: the first CR or LF, or end.
-const char* lineEnd(const char* p, const char* end) {
-    while (p < end && *p != '\r' && *p != '\n')
-        ++p;
-    return p;
-}
-
-// The line end at e: CRLF, CR or LF, or none at the end.
-qsizetype endingAt(const char* e, const char* end) {
-    if (e == end)
-        return 0;
-    return *e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1;
-}
-
-// Calls f(line, size) for every line of a piece, without its line end.
-template <class F> bool eachLine(const Piece& piece, F&& f) {
-    if (piece.kind != Document::Kind::Other)
-        return f(piece.data, piece.size);
-    const char* p = piece.data;
-    const char* const end = p + piece.size;
-    while (p < end) {
-        const char* e = lineEnd(p, end);
-        if (!f(p, e - p))
-            return false;
-        p = e + endingAt(e, end);
-    }
-    return true;
-}
 
 class Writer {
 public:
@@ -177,28 +146,14 @@ bool Writer::putPiece(const Piece& piece) {
 
 // Lines of the file that end in CRLF go out as they are; any other line end becomes CRLF.
 bool Writer::putOtherLines(const Piece& piece) {
-    const char* p = piece.data;
-    const char* const end = p + piece.size;
-    while (p < end) {
-        const char* e = p;
-        // As far as the lines end in CRLF.
-        for (;;) {
-            e = lineEnd(e, end);
-            if (endingAt(e, end) != 2)
-                break;
-            e += 2;
-        }
-        if (e > p && !putKept(p, e - p))
+    const char* const end = piece.data + piece.size;
+    for (const char* p = piece.data; p < end;) {
+        const char* e = lineEnd(p, end);
+        const qsizetype ending = endingAt(e, end);
+        if (ending == 2 ? !putKept(p, e + 2 - p) : !putKept(p, e - p) || !put("\r\n", 2))
             return false;
-        if (e == end)
-            break;
-        if (!put("\r\n", 2))
-            return false;
-        p = e + 1; // a lone CR or LF
+        p = e + ending;
     }
-    // The file's last line, with no line end.
-    if (piece.size > 0 && end[-1] != '\r' && end[-1] != '\n')
-        return put("\r\n", 2);
     return true;
 }
 
@@ -206,28 +161,6 @@ bool Writer::putOtherLines(const Piece& piece) {
 
 bool Document::write(const Sink& sink) const {
     return Writer(*this, sink).run();
-}
-
-bool Document::fileFitsCodePage() const {
-    if (!utf8_)
-        return true;
-    if (fileFits_ < 0) {
-        QString text;
-        QString scratch;
-        QByteArray bytes;
-        fileFits_ = eachPiece([&](const Piece& piece) {
-            if (!piece.fromFile)
-                return true;
-            return eachLine(piece, [&](const char* p, qsizetype n) {
-                if (std::all_of(p, p + n, [](char c) { return uchar(c) < 0x80; }))
-                    return true;
-                settings::text::decodeInto(text, p, n, true);
-                bytes.resize(text.size() * 2);
-                return settings::text::encodeExact(text, bytes.data(), false, scratch) != nullptr;
-            });
-        });
-    }
-    return fileFits_ != 0;
 }
 
 } // namespace settings::ini

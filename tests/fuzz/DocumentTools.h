@@ -48,17 +48,20 @@ inline QString foldedOf(QString name) {
     return name;
 }
 
-// Every section and key that find() reaches, in file order, as the file spells them.
+// Every section and key that find() reaches, in file order, as the file spells them: the first
+// section of a name, and in it the first key of a name.
 inline std::vector<std::pair<QString, QString>> keys(const settings::ini::Document& doc) {
     std::vector<std::pair<QString, QString>> all;
     QString section;
     bool reached = false;
-    QSet<QString> seen; // the section's keys so far, folded: the first of a name counts
+    QSet<QString> sections; // the sections so far, folded
+    QSet<QString> seen;     // the section's keys so far, folded
     doc.eachPiece([&](const settings::ini::Document::Piece& piece) {
         using Kind = settings::ini::Document::Kind;
         if (piece.kind == Kind::Header) {
             section = nameOf(piece);
-            reached = doc.reachable(piece.section);
+            reached = !sections.contains(foldedOf(section));
+            sections.insert(foldedOf(section));
             seen.clear();
         } else if (piece.kind == Kind::Entry && reached) {
             QString key = nameOf(piece);
