@@ -148,6 +148,7 @@ quint64 Document::nextGeneration() {
 }
 
 quint64 Document::generation(QStringView section) const {
+    generationSeen_ = true;
     const int s = findSection(section);
     if (s < 0)
         return generation_;
