@@ -96,7 +96,7 @@ bool Document::valueAt(const Line& line, QString* value) const {
     trimAndUnquote(p, n, true);
     // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
     if (isUtf8(line) && isAscii(p, n))
-        *value = QString::fromLatin1(p, n);
+        *value = QLatin1StringView(p, n);
     else
         settings::text::decodeInto(*value, p, n, isUtf8(line));
     return n == trimmed;
@@ -206,7 +206,6 @@ int Document::findInOrder(int section, const ListKey& key, int n, const Found& f
                 return i; // out of order, or a name that must be decoded to be told
         }
         lastFound_ = at;
-        value = QString();
         asStored &= valueAt(lines_[at], &value);
         found(i, value);
         ++at;
@@ -247,7 +246,6 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
         }
         if (line < 0)
             continue;
-        value = QString();
         stored &= valueAt(lines_[line], &value);
         found(i, value);
     }
