@@ -303,7 +303,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
         return;
     // The key keeps its spelling in the file.
     const Name name = nameOf(line);
-    QString spelling;
+    QString& spelling = scratch2_; // its room, used again for each entry of a list
     settings::text::decodeInto(spelling, name.bytes, name.size, name.utf8);
     if (line.added)
         unused_ += line.length;
