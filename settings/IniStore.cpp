@@ -313,7 +313,7 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
             // no outer blank and no outer pair of quotes, or it would not be so): the test made
             // the load of five lists of 100,000 entries 97 ms where it is 74 ms.
             if (fence_ == fnNone) {
-                read.append(blocks.take(value));
+                read.append(blocks.take(std::move(value)));
             } else {
                 read.append(blocks.take(unwrap(value)));
                 exact = exact && storesAs(read.back(), value, fence_);

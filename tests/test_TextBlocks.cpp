@@ -63,6 +63,22 @@ private slots:
         QCOMPARE(last, QStringLiteral("third! alone"));
     }
 
+    // A text as long as a block is never held twice: given as a string, that string is taken
+    // itself; a shorter one is copied into the block.
+    void longTextIsTakenItself() {
+        settings::text::TextBlocks blocks;
+        QString longText(1 << 20, u'a');
+        const QChar* const where = longText.constData();
+        const QString taken = blocks.take(std::move(longText));
+        QCOMPARE(taken.constData(), where);
+        QCOMPARE(taken.size(), 1 << 20);
+        QString shortText = QStringLiteral("short");
+        const QChar* const room = shortText.constData();
+        const QString copy = blocks.take(std::move(shortText));
+        QCOMPARE(copy, QStringLiteral("short"));
+        QVERIFY(copy.constData() != room);
+    }
+
     // The one string left of a block may grow there: the units after it were its neighbours'.
     void lastStringGrows() {
         QString kept;

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace settings::text {
 
@@ -18,10 +19,12 @@ public:
     TextBlocks& operator=(const TextBlocks&) = delete;
     ~TextBlocks() { release(); }
 
-    // A string of the text's units, in the present block or a new one.
+    // A string of the text's units, in the present block or a new one. A text as long as a block
+    // has a string of its own, so that a very long entry is never held twice (a list whose one
+    // entry is 100 MB: 300 MiB at the load's peak, where a copy made it 500).
     QString take(QStringView text) {
         const qsizetype n = text.size();
-        if (n == 0)
+        if (n == 0 || n >= kLargest)
             return text.toString();
         if (!block_ || used_ + n + 1 > capacity_) {
             release();
@@ -38,6 +41,13 @@ public:
         used_ += n + 1;
         block_->ref();
         return QString(QString::DataPointer(block_, p, n));
+    }
+
+    // The same, taking the string itself when it is as long as a block.
+    QString take(QString&& text) {
+        if (text.size() >= kLargest)
+            return std::move(text);
+        return take(QStringView(text));
     }
 
 private:
