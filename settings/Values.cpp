@@ -21,6 +21,8 @@ int hexDigit(QChar c) {
 } // namespace
 
 void OneLine::fix() {
+    if (view_.indexOf(u'\n') < 0 && view_.indexOf(u'\r') < 0)
+        return; // a unit below U+000E, not a line break
     fixed_ = view_.toString();
     fixed_.replace(QLatin1String("\r\n"), QLatin1String(" "));
     fixed_.replace(u'\r', u' ');

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <cstring>
 
 namespace settings {
 
@@ -19,7 +20,7 @@ namespace settings {
 class OneLine {
 public:
     explicit OneLine(QStringView text) : view_(text) {
-        if (text.indexOf(QChar(u'\n')) >= 0 || text.indexOf(QChar(u'\r')) >= 0)
+        if (mayBreak(text))
             fix();
     }
     OneLine(const OneLine&) = delete;
@@ -27,6 +28,26 @@ public:
     QStringView view() const { return view_; }
 
 private:
+    // Whether the text may hold a CR or an LF: only when it has a unit below U+000E. Four units
+    // at a time, in one pass: a search for each made the save of five lists of 1,000 entries, all
+    // changed, 14.35 M instructions where it is 13.27 M (callgrind, as bench_settings
+    // BM_Store_Save/1000 saves).
+    static bool mayBreak(QStringView text) {
+        const char16_t* p = text.utf16();
+        const qsizetype n = text.size();
+        constexpr quint64 kOnes = 0x0001000100010001ull;
+        constexpr quint64 kHighs = 0x8000800080008000ull;
+        qsizetype i = 0;
+        quint64 below = 0;
+        for (; i + 4 <= n; i += 4) {
+            quint64 w;
+            std::memcpy(&w, p + i, sizeof w);
+            below |= (w - kOnes * 0x000E) & ~w & kHighs;
+        }
+        for (; i < n; ++i)
+            below |= p[i] < 0x000E;
+        return below != 0;
+    }
     void fix();
 
     QString fixed_;

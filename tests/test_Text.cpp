@@ -42,6 +42,17 @@ private slots:
         QTest::newRow("ASCII, 932") << "a=b" << false << QByteArray("a=b");
         QTest::newRow("kana, 932") << "日本" << false << QByteArray("\x93\xFA\x96\x7B");
         QTest::newRow("kana, UTF-8") << "日本" << true << QByteArray("\xE6\x97\xA5\xE6\x9C\xAC");
+        // Long ASCII runs are written sixteen and eight units at a time, the rest one by one.
+        QTest::newRow("long ASCII around kana, 932")
+            << "abcdefghijklmnopqrst日本uvwxyz012" << false
+            << QByteArray("abcdefghijklmnopqrst\x93\xFA\x96\x7Buvwxyz012");
+        QTest::newRow("kana last of sixteen, 932") << "abcdefghijklmno日pqrstuvw" << false
+                                                   << QByteArray("abcdefghijklmno\x93\xFApqrstuvw");
+        QTest::newRow("kana last of eight after sixteen, 932")
+            << "abcdefghijklmnop0123456日" << false
+            << QByteArray("abcdefghijklmnop0123456\x93\xFA");
+        QTest::newRow("emoji after sixteen, 932")
+            << "abcdefghijklmnop😀" << false << QByteArray("<none>");
         QTest::newRow("emoji, 932") << "😀" << false << QByteArray("<none>");
         QTest::newRow("emoji, UTF-8") << "😀" << true << QByteArray("\xF0\x9F\x98\x80");
         // A byte that did not decode is written back as itself where it reads back so.

@@ -99,6 +99,17 @@ private slots:
         QTest::newRow("only a break") << "\r\n" << " ";
         QTest::newRow("line that looks like a key") << "x\nB=evil" << "x B=evil";
         QTest::newRow("tab stays") << "a\tb" << "a\tb";
+        // Longer texts are looked at four units at a time, the rest one by one.
+        QTest::newRow("LF in the second four") << "abcdefg\nhij" << "abcdefg hij";
+        QTest::newRow("CR after the last four") << "abcdefgh\r" << "abcdefgh ";
+        QTest::newRow("CR beside units at the top") << QString::fromUtf16(u"\uFFFF\r\uFFFF\u8000x")
+                                                    << QString::fromUtf16(u"\uFFFF \uFFFF\u8000x");
+        QTest::newRow("units from U+000E up stay")
+            << QString::fromUtf16(u"\u000E\u000F\u001F \u30423456789")
+            << QString::fromUtf16(u"\u000E\u000F\u001F \u30423456789");
+        QTest::newRow("a unit below U+000E, no break")
+            << QString::fromUtf16(u"\u0001\u000B\u000Cabcdef")
+            << QString::fromUtf16(u"\u0001\u000B\u000Cabcdef");
     }
     void oneLine() {
         QFETCH(QString, text);

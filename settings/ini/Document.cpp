@@ -59,7 +59,6 @@ void Document::findEach(QStringView section, QStringView listKey, int n, const F
         const qint64 line = findKey(s, key);
         if (line < 0)
             continue;
-        value = QString();
         stored &= valueAt(lines_[line], &value);
         found(i, value);
     }
@@ -108,7 +107,7 @@ void Document::setStored(QStringView section, QStringView key, QStringView store
             return;
         // The key keeps its spelling in the file.
         const Name name = nameOf(line);
-        QString spelling;
+        QString& spelling = scratch2_; // its room, used again for each entry of a list
         settings::text::decodeInto(spelling, name.bytes, name.size, name.utf8);
         Line changed = addText({spelling, u"=", stored});
         changed.first = 1;

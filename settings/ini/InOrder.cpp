@@ -95,7 +95,6 @@ int Index::findInOrder(int section, const ListKey& key, int n, const Found& foun
                 return i; // out of order, or a name that must be decoded to be told
         }
         lastFound_ = at;
-        value = QString();
         asStored &= valueAt(lines_[at], &value);
         found(i, value);
         ++at;

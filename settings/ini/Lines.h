@@ -209,7 +209,7 @@ inline bool Lines::valueAt(const Line& line, QString* value) const {
     trimAndUnquote(p, n, true);
     // Code page 932 reads ASCII as fast as Latin-1 does: one pass over the bytes, not two.
     if (isUtf8(line) && isAscii(p, n))
-        *value = QString::fromLatin1(p, n);
+        *value = QLatin1StringView(p, n);
     else
         settings::text::decodeInto(*value, p, n, isUtf8(line));
     return n == trimmed;
