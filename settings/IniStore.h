@@ -105,14 +105,24 @@ private:
         QString key;
         TIniStoreFence fence;
         quint64 generation;
-        QStringList list;
+        // The list written; for a list read, one entry of each block of memory its entries share,
+        // which keeps them all.
+        QStringList held;
+        // For a list read, where each entry's text lies. A shared entry moves when it changes,
+        // and while the blocks are held no other text lies there. The caller's list is not
+        // shared, so its first change does not copy it: DELETE in a box of 100,000 entries took
+        // 1.64 ms where it takes 0.75 ms (bench_window BM_Delete/0, medians of five).
+        std::vector<QStringView> read;
+        // Whether entry i of a list to write is the one remembered.
+        bool holds(qsizetype i, const QString& entry) const;
     };
     std::vector<KnownList> known_;
-    // The list doc's section holds for section and key, or an empty one.
-    QStringList knownIn(const settings::ini::Document& doc, const QString& section,
-                        const QString& key) const;
+    // What doc's section holds for section and key, or null.
+    const KnownList* knownIn(const settings::ini::Document& doc, const QString& section,
+                             const QString& key) const;
+    // list as read (asRead) or as written; no list forgets what was known.
     void remember(const QString& section, const QString& key, quint64 generation,
-                  const QStringList* list);
+                  const QStringList* list, bool asRead);
     std::unique_ptr<Session> takeSession();
     void keepSession(std::unique_ptr<Session> session);
     // session.save(), throwing EIniStoreError when the file could not be written.

@@ -114,6 +114,8 @@ mode_t modeOf(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// What the caller does to a list it read before it writes it again.
+enum class Change { OnlyInPlace, Append, Chop, RawStart, Assign, Swap, None };
 // What comes between a list's read and its write again.
 enum class Between { Nothing, Fence, WriteInSection, WriteInSectionThenOther, OtherProgram };
 
@@ -1079,6 +1081,68 @@ private slots:
             update.commit();
         }
         QCOMPARE(contents(), cp932(expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+
+    // A list read, changed in the caller's hands, then written: whatever the change (in place, in
+    // a list that shares nothing, through a raw view of an entry's text, by moving entries), the
+    // written lines are the list's.
+    void listChangedAfterRead_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList three{"[S]", "L.Count=3", "L.0=abc", "L.1=def", "L.2=ghi", "[T]", "X=1"};
+        auto with = [&](int index, const char* line) {
+            QStringList lines = three;
+            lines[2 + index] = QString::fromUtf8(line);
+            return lines;
+        };
+        QTest::newRow("the only entry, in place")
+            << QStringList{"[S]", "L.Count=1", "L.0=abc", "[T]", "X=1"} << int(Change::OnlyInPlace)
+            << QStringList{"[S]", "L.Count=1", "L.0=Xbc", "[T]", "X=1"};
+        QTest::newRow("appended to") << three << int(Change::Append) << with(1, "L.1=def!");
+        QTest::newRow("cut short") << three << int(Change::Chop) << with(1, "L.1=de");
+        QTest::newRow("a raw view of its start")
+            << three << int(Change::RawStart) << with(2, "L.2=gh");
+        QTest::newRow("given another's text") << three << int(Change::Assign) << with(0, "L.0=def");
+        QStringList swapped = with(0, "L.0=ghi");
+        swapped[4] = QStringLiteral("L.2=abc");
+        QTest::newRow("swapped") << three << int(Change::Swap) << swapped;
+        QTest::newRow("none") << three << int(Change::None) << three;
+    }
+
+    void listChangedAfterRead() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, change);
+        QFETCH(QStringList, expected);
+        put(crlf(lines));
+        TIniStore store;
+        at(store, fnNone);
+        QStringList list;
+        store.ReadStrings("S", "L", list);
+        switch (Change(change)) {
+        case Change::OnlyInPlace:
+            list[0][0] = u'X';
+            break;
+        case Change::Append:
+            list[1].append(u'!');
+            break;
+        case Change::Chop:
+            list[1].chop(1);
+            break;
+        case Change::RawStart:
+            list[2] = QString::fromRawData(list[2].constData(), 2);
+            break;
+        case Change::Assign:
+            list[0] = list[1];
+            break;
+        case Change::Swap:
+            list.swapItemsAt(0, 2);
+            break;
+        case Change::None:
+            break;
+        }
+        store.WriteStrings("S", "L", list);
+        QCOMPARE(contents(), crlf(expected));
     }
 
     // A long list written again and again with new values in one update, beside a section and a
