@@ -301,8 +301,8 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
     bool exact = true;
     // The entries share blocks of memory, copied from the value found, whose room is used again
     // for the next: with a string of its own for each entry, the load of five lists of 100,000
-    // entries took 71 ms where it takes 52, and the close that changes nothing, which frees them,
-    // 15 ms where it takes 2.0 (bench_settings BM_Store_Load, BM_Store_Close, medians of three).
+    // entries took 71 ms where it takes 52, and freeing them as the store goes 14 ms more
+    // (bench_settings BM_Store_Load, BM_Store_Close/100000/0, medians of three).
     settings::text::TextBlocks blocks;
     doc.findEach(
         s, k, n,
@@ -386,8 +386,8 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
     scope.change(
         [this, s = oneLine(section), k = oneLine(key), list](settings::ini::Document& doc) {
             // Only the entries that differ from what the lines hold: a close of five lists of
-            // 100,000 wrote every entry, 161 ms with one change (2.39 G instructions) and 86 ms
-            // with none, against 100 ms (1.71 G) and 15 ms so (bench_settings BM_Store_Close).
+            // 100,000 that wrote every entry took 125 ms with one change and 62 ms with none,
+            // against 85 ms and 3.4 ms so (bench_settings BM_Store_Close, medians of three).
             const KnownList* known = knownIn(doc, s, k);
             char16_t buffer[12];
             doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));

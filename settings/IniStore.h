@@ -111,7 +111,7 @@ private:
         // For a list read, where each entry's text lies. A shared entry moves when it changes,
         // and while the blocks are held no other text lies there. The caller's list is not
         // shared, so its first change does not copy it: DELETE in a box of 100,000 entries took
-        // 1.64 ms where it takes 0.75 ms (bench_window BM_Delete/0, medians of five).
+        // 1.27 ms where it takes 0.71 ms (bench_window BM_Delete/0, medians of five).
         std::vector<QStringView> read;
         // Whether entry i of a list to write is the one remembered.
         bool holds(qsizetype i, const QString& entry) const;
