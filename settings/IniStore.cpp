@@ -322,63 +322,11 @@ void TIniStore::ReadStrings(const QString& section, const QString& key, QStringL
         &exact);
     exact = exact && read.size() == n;
     missing(n);
-    remember(s, k, doc.generation(s), exact ? &read : nullptr, true);
+    if (exact)
+        known_.read(s, k, fence_, doc.generation(s), read);
+    else
+        known_.forget(s, k);
     list = std::move(read);
-}
-
-bool TIniStore::KnownList::holds(qsizetype i, const QString& entry) const {
-    if (!read.empty())
-        return i < qsizetype(read.size()) && entry.constData() == read[size_t(i)].data() &&
-               entry.size() == read[size_t(i)].size();
-    return i < held.size() && entry == held.at(i);
-}
-
-const TIniStore::KnownList* TIniStore::knownIn(const settings::ini::Document& doc,
-                                               const QString& section, const QString& key) const {
-    for (const KnownList& known : known_)
-        if (known.section == section && known.key == key)
-            return known.fence == fence_ && known.generation == doc.generation(section) ? &known
-                                                                                        : nullptr;
-    return nullptr;
-}
-
-void TIniStore::remember(const QString& section, const QString& key, quint64 generation,
-                         const QStringList* list, bool asRead) {
-    auto at = std::find_if(known_.begin(), known_.end(), [&](const KnownList& known) {
-        return known.section == section && known.key == key;
-    });
-    if (!list) {
-        if (at != known_.end())
-            known_.erase(at);
-        return;
-    }
-    if (at == known_.end())
-        at = known_.insert(known_.end(), KnownList{section, key, fence_, generation, {}, {}});
-    at->fence = fence_;
-    at->generation = generation;
-    at->held.clear();
-    at->read.clear();
-    if (asRead) {
-        at->read.reserve(size_t(list->size()));
-        const void* block = nullptr;
-        for (const QString& entry : *list) {
-            // The block of memory that holds the text; none for a static or raw text.
-            const void* owner = const_cast<QString&>(entry).data_ptr().d_ptr();
-            // Text the store does not own could change where it lies: known by value instead.
-            if (!owner && !entry.isEmpty()) {
-                at->read.clear();
-                break;
-            }
-            if (owner && owner != block) {
-                block = owner;
-                at->held.append(entry);
-            }
-            at->read.emplace_back(entry.constData(), entry.size());
-        }
-        if (!at->read.empty())
-            return;
-    }
-    at->held = *list;
 }
 
 void TIniStore::WriteStrings(const QString& section, const QString& key, const QStringList& list) {
@@ -388,16 +336,16 @@ void TIniStore::WriteStrings(const QString& section, const QString& key, const Q
             // Only the entries that differ from what the lines hold: a close of five lists of
             // 100,000 that wrote every entry took 125 ms with one change and 62 ms with none,
             // against 85 ms and 3.4 ms so (bench_settings BM_Store_Close, medians of three).
-            const KnownList* known = knownIn(doc, s, k);
+            const settings::KnownList* known = known_.find(s, k, fence_, doc.generation(s));
             char16_t buffer[12];
             doc.setStored(s, k + QLatin1String(".Count"), decimal(int(list.size()), buffer));
-            if (!known || !list.isSharedWith(known->held)) {
+            if (!known || !known->isWritten(list)) {
                 EntryKey entry(k);
                 for (int i = 0; i < list.size(); ++i)
                     if (!known || !known->holds(i, list.at(i)))
                         writeIn(doc, s, entry(i), list.at(i));
             }
-            remember(s, k, doc.generation(s), &list, false);
+            known_.written(s, k, fence_, doc.generation(s), list);
         });
     scope.commit();
 }

@@ -5,6 +5,7 @@
 // file's full path itself from a bare name and a base directory.
 
 #include <settings/Choices.h>
+#include <settings/KnownLists.h>
 
 #include <QObject>
 #include <QPoint>
@@ -97,32 +98,7 @@ private:
                  QStringView value) const;
     int readInt(QStringView section, QStringView key, int def);
     void writeInt(QStringView section, QStringView key, int value);
-    // A list as the section held it when it was last read or written whole: every entry on its
-    // line, each line's text after "=" exactly what writing the entry stores. While the section's
-    // generation is the same, writing such an entry again changes nothing.
-    struct KnownList {
-        QString section;
-        QString key;
-        TIniStoreFence fence;
-        quint64 generation;
-        // The list written; for a list read, one entry of each block of memory its entries share,
-        // which keeps them all.
-        QStringList held;
-        // For a list read, where each entry's text lies. A shared entry moves when it changes,
-        // and while the blocks are held no other text lies there. The caller's list is not
-        // shared, so its first change does not copy it: DELETE in a box of 100,000 entries took
-        // 1.27 ms where it takes 0.71 ms (bench_window BM_Delete/0, medians of five).
-        std::vector<QStringView> read;
-        // Whether entry i of a list to write is the one remembered.
-        bool holds(qsizetype i, const QString& entry) const;
-    };
-    std::vector<KnownList> known_;
-    // What doc's section holds for section and key, or null.
-    const KnownList* knownIn(const settings::ini::Document& doc, const QString& section,
-                             const QString& key) const;
-    // list as read (asRead) or as written; no list forgets what was known.
-    void remember(const QString& section, const QString& key, quint64 generation,
-                  const QStringList* list, bool asRead);
+    settings::KnownLists known_;
     std::unique_ptr<Session> takeSession();
     void keepSession(std::unique_ptr<Session> session);
     // session.save(), throwing EIniStoreError when the file could not be written.
