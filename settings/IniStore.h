@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 // A write that did not reach the file. what() is the UTF-8 message naming the full path.
 class EIniStoreError : public std::runtime_error {
